@@ -6,6 +6,10 @@
 # server is started here and stopped when the run ends; the script answers the
 # test binary's exit status.
 set -euo pipefail
+# A bus of the run's own, so that nothing starts one under ~/.dbus.
+if [[ -z ${DBUS_SESSION_BUS_ADDRESS:-} ]] && command -v dbus-run-session >/dev/null; then
+    exec dbus-run-session -- "$0" "$@"
+fi
 binary=${1:?usage: $0 <gui test binary> [gtest arguments...]}
 shift
 

@@ -46,6 +46,8 @@ PACKAGES=(
     lame vorbis-tools
     # servers started by tests
     postgresql mariadb-server icecast2 jackd2 jack-tools socat xvfb xauth
+    # a session bus of the test run's own (dbus-run-session)
+    dbus-daemon
 )
 if [[ "${1:-}" == bench ]]; then
     PACKAGES+=(ffmpeg liquidsoap nginx-light)

@@ -2,6 +2,12 @@
 # Runs every test of a build folder through CTest. Services that tests need are
 # started here before CTest and stopped when it ends.
 set -euo pipefail
+# A bus of the run's own: without one, the first program that asks for the
+# session bus (Qt's accessibility bridge on an X display) has libdbus start
+# one and note it under ~/.dbus, and that daemon outlives the run.
+if [[ -z ${DBUS_SESSION_BUS_ADDRESS:-} ]] && command -v dbus-run-session >/dev/null; then
+    exec dbus-run-session -- "$0" "$@"
+fi
 build=${1:-build}
 jobs=${2:-$(nproc)}
 
