@@ -1023,17 +1023,14 @@ void THTTPServer::Expire(std::unique_lock<std::mutex>& ioLock) {
 }
 
 void THTTPServer::Close(TConnection& ioConnection, bool iHand) {
-    {
-        // Before the client can see the end: a new connection it opens then
-        // finds its address's share free.
-        std::lock_guard lock(fLock);
-        if (const auto address = fPerAddress.find(ioConnection.Address);
-            address != fPerAddress.end() && --address->second == 0)
-            fPerAddress.erase(address);
-    }
+    std::lock_guard lock(fLock);
+    // Before the client can see the end: a new connection it opens then
+    // finds its address's share free.
+    if (const auto address = fPerAddress.find(ioConnection.Address);
+        address != fPerAddress.end() && --address->second == 0)
+        fPerAddress.erase(address);
     epoll_ctl(fPoll, EPOLL_CTL_DEL, ioConnection.Socket, nullptr);
     close(ioConnection.Socket);
-    std::lock_guard lock(fLock);
     if (iHand) --fHandling;
     ioConnection.Socket = -1;
     ioConnection.State = TConnection::TState::Free;
