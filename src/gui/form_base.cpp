@@ -1,6 +1,7 @@
 #include "gui/form_base.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -71,6 +72,13 @@ TBaseInstanceForm::~TBaseInstanceForm() {
 }
 
 void TBaseInstanceForm::HandleMessage(const TRef<IBaseMessage>&) {}
+
+void TBaseInstanceForm::keyPressEvent(QKeyEvent* iEvent) {
+    if (isWindow())
+        QDialog::keyPressEvent(iEvent);
+    else
+        QWidget::keyPressEvent(iEvent);
+}
 
 std::string TBaseInstanceFormAdapter::GetClassTypeDescription() {
     return fmt::format(fmt::runtime(kUnknownFormType), fClass.GetClassName());
