@@ -12,7 +12,10 @@
 # REST remote and two players on the null output. Target: the client elsewhere
 # answered within 1 s every time, none left without an answer.
 #
-# Not run yet against the program: it has no figures so far.
+# Measured on 2026-12-15 over 60 s, on an 8-core machine that other builds
+# kept at a load of 26-44: the client elsewhere asked 241 times, none was left
+# without an answer, median 1.5 ms, 99th percentile 170 ms, longest 303 ms;
+# the program spent 49.8 s of processor time per 60 s.
 import hashlib
 import os
 import shutil
