@@ -31,7 +31,6 @@ import sys
 
 DECLARATION = re.compile(r"^\s*(\w+)\s*=\s*interface\s*\(\s*(\w+)\s*\)\s*\[\s*'\{[0-9A-Fa-f-]+\}'\s*\]\s*(;?)", re.I)
 NATIVE = re.compile(r"^\s*(?:class|struct)\s+(I\w+)\b(?![^;{]*;)")
-ROOTS = {'iunknown', 'iinterface'}
 
 
 class Failed(Exception):
