@@ -12,6 +12,7 @@
 #include "script/host/script_xml.h"
 #include "script/script_runtime.h"
 #include "script_bindings/KorvandiInterfaces.h"
+#include "script_bindings/KorvandiInterfacesAnswers.h"
 
 namespace korvandi {
 
@@ -32,66 +33,19 @@ bool Has(const TRef<IInterface>& iObject)
     return dynamic_cast<I*>(iObject.Get()) != nullptr;
 }
 
-// Every declared core interface, bound to the native interface of its name;
-// the adapter named second holds the methods with logic of their own (its
-// static functions, which take the native interface first). Each table takes
-// the interface's ancestors and their slots from the declaration.
+// Every declared interface whose native interface the core holds, bound to it
+// (generated from the declarations and KorvandiInterfaces.map); the adapter
+// holds the methods with logic of their own (its static functions, which take
+// the native interface first). Each table takes the interface's ancestors and
+// their slots from the declaration.
 struct TCoreInterface {
     const char* Guid;
     bool (*Supported)(const TRef<IInterface>&);
     const TScriptMethodTable& (*Table)();
 };
 
-#define KORVANDI_CORE_INTERFACE(I, ...) {ki::I##Guid, &Has<I>, &ki::I##Table<TScriptCoreObject, I __VA_OPT__(, ) __VA_ARGS__>}
-const TCoreInterface kCoreInterfaces[] = {
-    KORVANDI_CORE_INTERFACE(IBaseMessage, TScriptBaseMessage),
-    KORVANDI_CORE_INTERFACE(IFactoryClass),
-    KORVANDI_CORE_INTERFACE(IProgressIndicator),
-    KORVANDI_CORE_INTERFACE(IObservable),
-    KORVANDI_CORE_INTERFACE(IMutex),
-    KORVANDI_CORE_INTERFACE(IUpdateObject),
-    KORVANDI_CORE_INTERFACE(IConfigObject),
-    KORVANDI_CORE_INTERFACE(IPersistentListItem, TScriptPersistentListItem),
-    KORVANDI_CORE_INTERFACE(IPersistentListItemMetadata, TScriptPersistentListItem),
-    KORVANDI_CORE_INTERFACE(IBaseList),
-    KORVANDI_CORE_INTERFACE(IObservableList),
-    KORVANDI_CORE_INTERFACE(IFactoryObjectList),
-    KORVANDI_CORE_INTERFACE(IConfigObjectList),
-    KORVANDI_CORE_INTERFACE(IPersistentList, TScriptPersistentList),
-    KORVANDI_CORE_INTERFACE(IStrings),
-    KORVANDI_CORE_INTERFACE(IClientList, TScriptClientList),
-    KORVANDI_CORE_INTERFACE(IDatabase, TScriptDatabaseObject),
-    KORVANDI_CORE_INTERFACE(IDatabaseList),
-    KORVANDI_CORE_INTERFACE(IAudioDevice),
-    KORVANDI_CORE_INTERFACE(IAudioDeviceList),
-    KORVANDI_CORE_INTERFACE(IAudioDeviceConfig),
-    KORVANDI_CORE_INTERFACE(IAction, TScriptPersistentListItem),
-    KORVANDI_CORE_INTERFACE(IActionList, TScriptPersistentList),
-    KORVANDI_CORE_INTERFACE(IEmergencyAction, TScriptPersistentListItem),
-    KORVANDI_CORE_INTERFACE(IEventListItem, TScriptPersistentListItem),
-    KORVANDI_CORE_INTERFACE(IEventList, TScriptPersistentList),
-    KORVANDI_CORE_INTERFACE(IRemote),
-    KORVANDI_CORE_INTERFACE(IRemoteController),
-    KORVANDI_CORE_INTERFACE(ILogInterface),
-    KORVANDI_CORE_INTERFACE(IEngineInfo),
-    KORVANDI_CORE_INTERFACE(ISerialPortManager),
-    KORVANDI_CORE_INTERFACE(IComPort),
-    KORVANDI_CORE_INTERFACE(IFactory, TScriptFactory),
-    KORVANDI_CORE_INTERFACE(IConfiguration, TScriptConfiguration),
-    KORVANDI_CORE_INTERFACE(IAutoCueEngine),
-    KORVANDI_CORE_INTERFACE(IModule),
-    KORVANDI_CORE_INTERFACE(IModuleList, TScriptModuleList),
-    KORVANDI_CORE_INTERFACE(IFileManager),
-    KORVANDI_CORE_INTERFACE(ILogEntry),
-    KORVANDI_CORE_INTERFACE(ILogEntryList, TScriptLogEntryList),
-    KORVANDI_CORE_INTERFACE(ILogInterfaceList, TScriptLogInterfaceList),
-    KORVANDI_CORE_INTERFACE(ILogger),
-    KORVANDI_CORE_INTERFACE(IMessageDispatcher, TScriptMessageDispatcher),
-    KORVANDI_CORE_INTERFACE(IInstanceData, TScriptInstanceData),
-    KORVANDI_CORE_INTERFACE(IKorvandiInstance, TScriptInstanceData),
-    KORVANDI_CORE_INTERFACE(IDebugObject),
-    KORVANDI_CORE_INTERFACE(IRunnable),
-};
+#define KORVANDI_CORE_INTERFACE(I, N, A) {ki::I##Guid, &Has<N>, &ki::I##Table<TScriptCoreObject, N, A>},
+const TCoreInterface kCoreInterfaces[] = {KORVANDI_CORE_ANSWERS(KORVANDI_CORE_INTERFACE)};
 #undef KORVANDI_CORE_INTERFACE
 
 } // namespace

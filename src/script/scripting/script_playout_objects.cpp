@@ -8,6 +8,7 @@
 #include "script/host/script_xml.h"
 #include "script/script_runtime.h"
 #include "script_bindings/KorvandiInterfaces.h"
+#include "script_bindings/KorvandiInterfacesAnswers.h"
 
 namespace korvandi {
 
@@ -21,79 +22,21 @@ bool Has(const TRef<IInterface>& iObject)
     return dynamic_cast<I*>(iObject.Get()) != nullptr;
 }
 
-// Items of the kinds with small interfaces of their own: dummy, break,
-// silence, command, URL and stream items. The object answers each of those
-// interfaces only when the item has it.
-bool IsItemOfKind(const TRef<IInterface>& iObject)
-{
-    return Has<IDummyPlaylistItem>(iObject) || Has<IBreakPlaylistItem>(iObject) || Has<ISilencePlaylistItem>(iObject) ||
-           Has<ICommandPlaylistItem>(iObject) || Has<IURLPlaylistItem>(iObject);
-}
-
-// The most derived adapter first; nil for objects of the core's adapters.
+// The adapter of the first declared interface of the playout the object has,
+// derived before base (generated from the declarations and
+// KorvandiInterfaces.map), answering every interface of that adapter the
+// object has; nil for objects of the core's adapters.
+#define KORVANDI_PLAYOUT_ANSWER(I, N, A) , KORVANDI_SCRIPT_ANSWER_AS(ki, I, A, N)
+#define KORVANDI_PLAYOUT_ADAPTER(I, N, A)                                                \
+    if (Has<N>(iObject))                                                                 \
+        return ScriptAdapterOf<A KORVANDI_PLAYOUT_ANSWERS_OF_##A(KORVANDI_PLAYOUT_ANSWER)>(iObject);
 TNativeRef PlayoutObjectOf(const TRef<IInterface>& iObject)
 {
-    using TItem = TScriptPlaylistItem;
-    using TList = TScriptPersistentList;
-    if (Has<IPlaybackControl>(iObject))
-        return ScriptAdapterOf<TScriptPlaybackControl, KORVANDI_SCRIPT_ANSWER(ki, IPlaybackControl, TScriptPlaybackControl)>(iObject);
-    if (Has<IActivePlaylist>(iObject))
-        return ScriptAdapterOf<TList, KORVANDI_SCRIPT_ANSWER(ki, IActivePlaylist, TList)>(iObject);
-    if (Has<IInlineData>(iObject))
-        return ScriptAdapterOf<TScriptInlineData, KORVANDI_SCRIPT_ANSWER(ki, IInlineData, TScriptInlineData)>(iObject);
-    if (Has<IMultiPlaylist>(iObject))
-        return ScriptAdapterOf<TScriptMultiPlaylist, KORVANDI_SCRIPT_ANSWER(ki, IMultiPlaylist, TScriptMultiPlaylist)>(iObject);
-    if (Has<IMultiPlaylistItemMetadata>(iObject))
-        return ScriptAdapterOf<TScriptPersistentListItem, KORVANDI_SCRIPT_ANSWER(ki, IMultiPlaylistItemMetadata, TScriptPersistentListItem)>(iObject);
-    // A source of several items also answers IMultiAudioSource.
-    if (Has<IAudioSource>(iObject))
-        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(ki, IAudioSource, TScriptCoreObject),
-                               KORVANDI_SCRIPT_ANSWER(ki, IMultiAudioSource, TScriptCoreObject)>(iObject);
-    if (Has<IEnvelope>(iObject))
-        return ScriptAdapterOf<TScriptEnvelope, KORVANDI_SCRIPT_ANSWER(ki, IEnvelope, TScriptEnvelope)>(iObject);
-    if (Has<IEnvelopePoint>(iObject))
-        return ScriptAdapterOf<TScriptPersistentListItem, KORVANDI_SCRIPT_ANSWER(ki, IEnvelopePoint, TScriptPersistentListItem)>(iObject);
-    if (Has<ICueData>(iObject))
-        return ScriptAdapterOf<TList, KORVANDI_SCRIPT_ANSWER(ki, ICueData, TList)>(iObject);
-    // Every cue point: the kinds that add no methods are answered when the point has them.
-    if (Has<ICueDataItem>(iObject)) {
-        using T = TScriptPersistentListItem;
-        return ScriptAdapterOf<T, KORVANDI_SCRIPT_ANSWER(ki, ICueDataItem, T), KORVANDI_SCRIPT_ANSWER(ki, ITrackCueDataItem, T),
-                               KORVANDI_SCRIPT_ANSWER(ki, IBaseMarkerCueDataItem, T), KORVANDI_SCRIPT_ANSWER(ki, IMarkerCueDataitem, T),
-                               KORVANDI_SCRIPT_ANSWER(ki, IEOFWarningCueDataItem, T)>(iObject);
-    }
-    if (Has<IRecycleBinPlaylist>(iObject))
-        return ScriptAdapterOf<TList, KORVANDI_SCRIPT_ANSWER(ki, IRecycleBinPlaylist, TList)>(iObject);
-    if (Has<IPlaylist>(iObject))
-        return ScriptAdapterOf<TList, KORVANDI_SCRIPT_ANSWER(ki, IPlaylist, TList)>(iObject);
-    if (Has<IFilePlaylistItem>(iObject))
-        return ScriptAdapterOf<TItem, KORVANDI_SCRIPT_ANSWER(ki, IFilePlaylistItem, TItem)>(iObject);
-    if (Has<IContainerPlaylistItem>(iObject))
-        return ScriptAdapterOf<TItem, KORVANDI_SCRIPT_ANSWER(ki, IContainerPlaylistItem, TItem)>(iObject);
-    if (Has<IRegionContainerPlaylistItem>(iObject))
-        return ScriptAdapterOf<TScriptRegionContainerPlaylistItem,
-                               KORVANDI_SCRIPT_ANSWER(ki, IRegionContainerPlaylistItem, TScriptRegionContainerPlaylistItem)>(iObject);
-    if (IsItemOfKind(iObject))
-        return ScriptAdapterOf<TItem, KORVANDI_SCRIPT_ANSWER(ki, IDummyPlaylistItem, TItem), KORVANDI_SCRIPT_ANSWER(ki, IBreakPlaylistItem, TItem),
-                               KORVANDI_SCRIPT_ANSWER(ki, ISilencePlaylistItem, TItem), KORVANDI_SCRIPT_ANSWER(ki, ICommandPlaylistItem, TItem),
-                               KORVANDI_SCRIPT_ANSWER(ki, IURLPlaylistItem, TItem), KORVANDI_SCRIPT_ANSWER(ki, IStreamPlaylistItem, TItem),
-                               KORVANDI_SCRIPT_ANSWER(ki, IPlaylistItem, TItem)>(iObject);
-    if (Has<IPlaylistItem>(iObject))
-        return ScriptAdapterOf<TItem, KORVANDI_SCRIPT_ANSWER(ki, IPlaylistItem, TItem)>(iObject);
-    if (Has<ICartWallControl>(iObject))
-        return ScriptAdapterOf<TScriptCartWallControl, KORVANDI_SCRIPT_ANSWER(ki, ICartWallControl, TScriptCartWallControl)>(iObject);
-    if (Has<ICartPlayerControl>(iObject))
-        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(ki, ICartPlayerControl, TScriptCoreObject)>(iObject);
-    if (Has<IPlaylistPlayerControl>(iObject))
-        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(ki, IPlaylistPlayerControl, TScriptCoreObject)>(iObject);
-    if (Has<IPlayerControl>(iObject))
-        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(ki, IPlayerControl, TScriptCoreObject)>(iObject);
-    // The engine is also the instance's engine info.
-    if (Has<IEngine>(iObject))
-        return ScriptAdapterOf<TScriptPlayoutEngine, KORVANDI_SCRIPT_ANSWER(ki, IEngineInfo, TScriptPlayoutEngine),
-                               KORVANDI_SCRIPT_ANSWER(ki, IEngine, TScriptPlayoutEngine)>(iObject);
+    KORVANDI_PLAYOUT_ANSWERS(KORVANDI_PLAYOUT_ADAPTER)
     return {};
 }
+#undef KORVANDI_PLAYOUT_ADAPTER
+#undef KORVANDI_PLAYOUT_ANSWER
 
 TRef<IInterface> PlaybackControlOf(IEngine& iEngine, int iIndex)
 {
