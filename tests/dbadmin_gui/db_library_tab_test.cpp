@@ -34,6 +34,7 @@
 #include "gui/progress_window.h"
 #include "playlist/items/command_playlist_item.h"
 #include "support/log_capture.h"
+#include "support/test_observer.h"
 
 namespace korvandi::test {
 namespace {
@@ -636,11 +637,18 @@ TEST_F(DBLibraryTabPostgresTest, TheLibraryTurnsGreyWhenTheServerGoesAndComesBac
     };
     const std::vector<bool> enabled{true, true, true}, disabled{false, false, false};
     ASSERT_EQ(viewsEnabled(), enabled);
+    // The connection's cycle waits outside the program for the server's
+    // answer, and counts as waiting meanwhile: the test waits for the
+    // connection's own messages. Its state is read under its lock, which the
+    // cycle holds until every observer, the window's queue too, was told.
+    TTestObserver heard(*fInstance->GetMessageDispatcher());
+    db->AddObserver(heard.Handle());
 
     server.Stop();
     fClock.Step(TBaseDatabase::kConnectCycleMs);
-    RunGuiUntilIdle();
+    ASSERT_TRUE(heard.WaitFor(kMsgDatabaseDisconnected));
     ASSERT_EQ(db->GetState(), dsConnecting);
+    RunGuiUntilIdle();
     EXPECT_NE(log.Text().find("Lost connection to " + db->GetCaption() + ": "), std::string::npos);
     // The disconnect alone greys the views; a tab switch changes nothing.
     EXPECT_EQ(viewsEnabled(), disabled);
@@ -653,13 +661,15 @@ TEST_F(DBLibraryTabPostgresTest, TheLibraryTurnsGreyWhenTheServerGoesAndComesBac
     // Back with the connection, with no click or focus move to wake them.
     ASSERT_TRUE(server.Start());
     fClock.Step(TBaseDatabase::kConnectCycleMs);
-    RunGuiUntilIdle();
+    ASSERT_TRUE(heard.WaitFor(kMsgDatabaseConnected));
     ASSERT_EQ(db->GetState(), dsConnected);
+    RunGuiUntilIdle();
     EXPECT_TRUE(logged("Connected to " + db->GetCaption()));
     EXPECT_EQ(viewsEnabled(), enabled);
     library.Search("song");
     RunGuiUntilIdle();
     EXPECT_EQ(library.ItemList().Model().rowCount(), 1);
+    db->RemoveObserver(heard.Handle());
     form->close();
     form.reset();
     RunGuiUntilIdle();
