@@ -19,6 +19,7 @@
 
 #include "core/config/configuration.h"
 #include "core/object/factory.h"
+#include "database/base_database.h"
 #include "database/exchange/db_exchange.h"
 #include "dbadmin/db_library_commands.h"
 #include "db_program_fixture.h"
@@ -32,6 +33,8 @@
 #include "gui/item_dialogs.h"
 #include "gui/progress_window.h"
 #include "playlist/items/command_playlist_item.h"
+#include "support/log_capture.h"
+#include "support/test_observer.h"
 
 namespace korvandi::test {
 namespace {
@@ -609,6 +612,64 @@ TEST_F(DBLibraryTabPostgresTest, TheSearchUsesWildcardsAndIgnoresLetterCase) {
     ASSERT_GE(form->Library().NewItemMenu()->actions().size(), 2);
     EXPECT_EQ(form->Library().NewItemMenu()->actions()[0]->text().toStdString(), "Import Files...");
     EXPECT_TRUE(form->Library().NewItemMenu()->actions()[1]->isSeparator());
+    form->close();
+    form.reset();
+    RunGuiUntilIdle();
+}
+
+TEST_F(DBLibraryTabPostgresTest, TheLibraryTurnsGreyWhenTheServerGoesAndComesBackWithIt) {
+    // A server of the test's own, which it stops and starts.
+    TPostgresCluster server(1);
+    if (!server.Running()) GTEST_SKIP() << "no PostgreSQL server";
+    std::string name;
+    TRef<TKorvandiDBProPG> db = PostgresDatabase(name, "postgres", server);
+    db->ExecuteSQL("INSERT INTO items (idx, title, artists, type, duration, xmltype) VALUES "
+                   "(1, 'Song', 'Band', 'Music', 60, 'Dummy')");
+    TSystemLogText log;
+    const auto logged = [&](const std::string& iLine) { return log.Text().find(iLine + "\n") != std::string::npos; };
+    std::unique_ptr<TBaseDBMainForm> form(CreateDBMainForm(TRef<IKorvandiDB>(db.Get()), TRef<IInstanceData>(fInstance)));
+    form->show();
+    RunGuiUntilIdle();
+    TDBLibraryTab& library = form->Library();
+    const auto viewsEnabled = [&] {
+        return std::vector<bool>{library.BrowserPlace()->isEnabled(), library.ItemList().isEnabled(),
+                                 library.SearchBox().isEnabled()};
+    };
+    const std::vector<bool> enabled{true, true, true}, disabled{false, false, false};
+    ASSERT_EQ(viewsEnabled(), enabled);
+    // The connection's cycle waits outside the program for the server's
+    // answer, and counts as waiting meanwhile: the test waits for the
+    // connection's own messages. Its state is read under its lock, which the
+    // cycle holds until every observer, the window's queue too, was told.
+    TTestObserver heard(*fInstance->GetMessageDispatcher());
+    db->AddObserver(heard.Handle());
+
+    server.Stop();
+    fClock.Step(TBaseDatabase::kConnectCycleMs);
+    ASSERT_TRUE(heard.WaitFor(kMsgDatabaseDisconnected));
+    ASSERT_EQ(db->GetState(), dsConnecting);
+    RunGuiUntilIdle();
+    EXPECT_NE(log.Text().find("Lost connection to " + db->GetCaption() + ": "), std::string::npos);
+    // The disconnect alone greys the views; a tab switch changes nothing.
+    EXPECT_EQ(viewsEnabled(), disabled);
+    form->Tabs().setCurrentIndex(1);
+    RunGuiUntilIdle();
+    form->Tabs().setCurrentIndex(0);
+    RunGuiUntilIdle();
+    EXPECT_EQ(viewsEnabled(), disabled);
+
+    // Back with the connection, with no click or focus move to wake them.
+    ASSERT_TRUE(server.Start());
+    fClock.Step(TBaseDatabase::kConnectCycleMs);
+    ASSERT_TRUE(heard.WaitFor(kMsgDatabaseConnected));
+    ASSERT_EQ(db->GetState(), dsConnected);
+    RunGuiUntilIdle();
+    EXPECT_TRUE(logged("Connected to " + db->GetCaption()));
+    EXPECT_EQ(viewsEnabled(), enabled);
+    library.Search("song");
+    RunGuiUntilIdle();
+    EXPECT_EQ(library.ItemList().Model().rowCount(), 1);
+    db->RemoveObserver(heard.Handle());
     form->close();
     form.reset();
     RunGuiUntilIdle();

@@ -57,10 +57,11 @@ protected:
         return database;
     }
 
-    // A connected PostgreSQL connection to a new music database as iUser;
-    // the database's name in oName.
-    TRef<TKorvandiDBProPG> PostgresDatabase(std::string& ioName, const std::string& iUser = "postgres") {
-        TPostgresCluster& cluster = TPostgresCluster::Shared();
+    // A connected PostgreSQL connection to a new music database as iUser
+    // (on the run's cluster unless the test brings its own); the database's
+    // name in oName.
+    TRef<TKorvandiDBProPG> PostgresDatabase(std::string& ioName, const std::string& iUser = "postgres",
+                                            TPostgresCluster& cluster = TPostgresCluster::Shared()) {
         if (!cluster.Running()) throw std::runtime_error("the PostgreSQL cluster did not start");
         if (ioName.empty()) ioName = CreatePostgresMusicDatabase(cluster);
         TRef<TKorvandiDBProPG> database = CreateObject<TKorvandiDBProPG>(fInstance);

@@ -33,12 +33,7 @@ public:
         // A port of this process's own, away from the other runs on the machine; the next ones when taken.
         for (int attempt = 0; attempt < 3 && !fRunning; ++attempt) {
             fPort = 40000 + static_cast<int>((getpid() + 7919 * attempt + 3001 * iSalt) % 20000);
-            fRunning = Spawn({"runuser", "-u", "postgres", "--", "/usr/local/bin/pg_ctl", "-D", Data(), "-l",
-                              fFolder.Path() + "pg/log", "-w", "-t",
-                              std::to_string(ScaledLimit(std::chrono::seconds(30)).count()), "-o",
-                              "-c listen_addresses=127.0.0.1 -p " + std::to_string(fPort) + " -k " +
-                                  fFolder.Path() + "pg -c fsync=off",
-                              "start"}) == 0;
+            Start();
         }
     }
     ~TPostgresCluster() { Stop(); }
@@ -59,6 +54,18 @@ public:
     // A superuser connection to the database.
     TRef<ISQLConnection> Connect(const std::string& iDatabase = "postgres") const {
         return SQLConnect(URL(iDatabase), "postgres", "");
+    }
+    // Starts the server again after Stop, on the same port; answers whether
+    // it runs (pg_ctl waits until it takes connections).
+    bool Start() {
+        if (fRunning || fPort == 0) return fRunning;
+        fRunning = Spawn({"runuser", "-u", "postgres", "--", "/usr/local/bin/pg_ctl", "-D", Data(), "-l",
+                          fFolder.Path() + "pg/log", "-w", "-t",
+                          std::to_string(ScaledLimit(std::chrono::seconds(30)).count()), "-o",
+                          "-c listen_addresses=127.0.0.1 -p " + std::to_string(fPort) + " -k " +
+                              fFolder.Path() + "pg -c fsync=off",
+                          "start"}) == 0;
+        return fRunning;
     }
     void Stop() {
         if (!fRunning) return;

@@ -30,6 +30,10 @@ public:
     TMessageHandle Handle() const { return fHandle; }
     std::vector<std::string> Got() { return fGot.Items(); }
     size_t Count() { return fGot.Count(); }
+    // Until a message of this text came, for what a real peer sets off on a
+    // thread of the program that counts as waiting meanwhile (a connection
+    // waits outside the program for its server's answer).
+    bool WaitFor(const std::string& iText) { return fGot.WaitForItem(iText); }
 
 private:
     IMessageDispatcher& fDispatcher;

@@ -4,6 +4,7 @@
 // the system is idle (support/idle.h); only what a real peer (a sound server,
 // a device) sets off is waited for, with a real-time limit.
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -23,8 +24,11 @@ public:
     // on a loaded machine takes well over ten seconds for a server's first
     // answer.
     bool WaitForCount(size_t iCount, std::chrono::milliseconds iLimit = std::chrono::seconds(60)) {
-        std::unique_lock lock(fMutex);
-        return fChanged.wait_for(lock, iLimit, [&] { return fItems.size() >= iCount; });
+        return WaitUntil([&] { return fItems.size() >= iCount; }, iLimit);
+    }
+    // Until iItem was added (at any place), with the same limit.
+    bool WaitForItem(const T& iItem, std::chrono::milliseconds iLimit = std::chrono::seconds(60)) {
+        return WaitUntil([&] { return std::find(fItems.begin(), fItems.end(), iItem) != fItems.end(); }, iLimit);
     }
     std::vector<T> Items() {
         std::lock_guard lock(fMutex);
@@ -36,6 +40,11 @@ public:
     }
 
 private:
+    template <class TDone> bool WaitUntil(TDone iDone, std::chrono::milliseconds iLimit) {
+        std::unique_lock lock(fMutex);
+        return fChanged.wait_for(lock, iLimit, iDone);
+    }
+
     std::mutex fMutex;
     std::condition_variable fChanged;
     std::vector<T> fItems;

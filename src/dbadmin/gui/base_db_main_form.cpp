@@ -21,6 +21,7 @@
 #include "core/base/main_thread.h"
 #include "core/base/translate.h"
 #include "core/config/configuration.h"
+#include "core/contracts/database_contracts.h"
 #include "core/instance/logger.h"
 #include "core/object/log_entry.h"
 #include "core/object/message_queue.h"
@@ -82,6 +83,8 @@ TBaseDBMainForm::TBaseDBMainForm(TRef<IKorvandiDB> iDB, TRef<IInstanceData> iIns
     fQueue->SetOnMessage([this](const TRef<IBaseMessage>& iMessage) {
         GuardBackgroundGuiCall([&] { HandleMessage(iMessage); });
     });
+    // The connection's connect and disconnect messages switch the views.
+    fQueue->Subscribe(fDB.Get());
 
     ReadPreferences();
     fPlaylist->Load(*fQueue, fInstance->FakeNow(), fFixedTimeWait);
@@ -100,6 +103,7 @@ TBaseDBMainForm::~TBaseDBMainForm() {
     fLibrary->CloseWindows();
     fPrelisten->Release();
     GuardBackgroundGuiCall([this] { WritePreferences(); });
+    fQueue->Unsubscribe(fDB.Get());
     fQueue.reset();
     // The parts' views go before the parts they call back.
     delete fTabs;
@@ -379,6 +383,7 @@ void TBaseDBMainForm::TabChanged(int iIndex) {
     }
     panel.show();
     UpdateStatusText();
+    RequestIdleUpdate();
 }
 
 void TBaseDBMainForm::UpdateStatusText() {
@@ -408,6 +413,23 @@ void TBaseDBMainForm::UpdateCommands() {
     ApplyCommandState(CommandState());
 }
 
+void TBaseDBMainForm::RequestIdleUpdate() {
+    if (fClosing || fIdleUpdatePending) return;
+    fIdleUpdatePending = true;
+    // Queued behind what is waiting now: the pass runs once the events of
+    // this moment are handled, however many asked for it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            fIdleUpdatePending = false;
+            GuardGuiCall([this] {
+                UpdateCommands();
+                UpdateStatusText();
+            });
+        },
+        Qt::QueuedConnection);
+}
+
 void TBaseDBMainForm::ApplyCommandState(const TDBMainState& iState) {
     const TDBMainCommands enabled = EnabledCommands(iState);
     fPlaylist->ApplyCommandState(enabled);
@@ -428,24 +450,17 @@ void TBaseDBMainForm::ApplyCommandState(const TDBMainState& iState) {
 }
 
 bool TBaseDBMainForm::eventFilter(QObject* iWatched, QEvent* iEvent) {
-    // Focus moves and clicks change what the commands act on. The filter
-    // sees every event of the application; an event for anything but a
-    // widget is not looked at (the main-thread loop's own event is made on
+    // Focus moves, clicks and keys change what the commands act on. The
+    // filter sees every event of the application; an event for anything but
+    // a widget is not looked at (the main-thread loop's own event is made on
     // the thread that posts work, and is its loop's to take over).
     if (!iWatched->isWidgetType()) return QMainWindow::eventFilter(iWatched, iEvent);
     switch (iEvent->type()) {
     case QEvent::FocusIn:
     case QEvent::FocusOut:
-        if (!fClosing && isAncestorOf(static_cast<QWidget*>(iWatched)))
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    GuardGuiCall([this] {
-                        UpdateCommands();
-                        UpdateStatusText();
-                    });
-                },
-                Qt::QueuedConnection);
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyRelease:
+        if (!fClosing && isAncestorOf(static_cast<QWidget*>(iWatched))) RequestIdleUpdate();
         break;
     default:
         break;
@@ -457,6 +472,10 @@ bool TBaseDBMainForm::eventFilter(QObject* iWatched, QEvent* iEvent) {
 
 void TBaseDBMainForm::HandleMessage(const TRef<IBaseMessage>& iMessage) {
     const std::string type = iMessage->GetMessageType();
+    if (type == kMsgDatabaseConnected || type == kMsgDatabaseDisconnected) {
+        UpdateCommands();
+        return;
+    }
     if (type == kMsgPlaylistChange || type == kMsgPlaylistListItemChange) {
         UpdateStatusText();
         UpdateCommands();

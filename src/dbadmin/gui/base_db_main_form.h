@@ -86,7 +86,9 @@ public:
     void SetFixedTimeWait(uint8_t iFlags);
     void UpdateCaption();
     void UpdateStatusText();
-    // Runs the rights pass (the window also runs it whenever the application is idle).
+    // Runs the rights pass. The window also runs it, with the status text,
+    // once the program is idle after a focus move, a click, a key or a tab
+    // change, and at once on the connection's connect and disconnect.
     void UpdateCommands();
 
     // IProgressIndicator: the progress bar in the first status panel.
@@ -123,12 +125,16 @@ private:
     void HandleMessage(const TRef<IBaseMessage>& iMessage);
     void ShowInitializationErrors();
     void ApplyCommandState(const TDBMainState& iState);
+    // Asks for one pass of the commands and the status text when the events
+    // of this moment are handled.
+    void RequestIdleUpdate();
 
     TRef<IKorvandiDB> fDB;
     TRef<IInstanceData> fInstance;
     const bool fInProcess;
     bool fFirstShow = true;
     bool fClosing = false;
+    bool fIdleUpdatePending = false;
 
     TRef<IStrings> fStations;
     int fStationIndex = -1;
