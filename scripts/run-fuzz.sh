@@ -14,6 +14,9 @@
 # <build folder>/findings/<name>/, the whole output in <build folder>/logs/<name>.log.
 # Once mended, a finding goes to tests/fuzz/findings/<name>/, which the normal
 # build's replay of the target runs as a test.
+# What a target writes (its TMPDIR, and what libraries keep in the user's
+# configuration and cache folders) goes to <build folder>/scratch/<name>,
+# removed when the target has ended.
 
 set -u
 
@@ -58,7 +61,9 @@ for target in "${targets[@]}"; do
     corpus=$build/corpus/$name
     findings=$build/findings/$name
     log=$build/logs/$name.log
-    mkdir -p "$corpus" "$findings" "$(dirname "$log")"
+    scratch=$(cd "$build" && pwd)/scratch/$name
+    rm -rf "$scratch"
+    mkdir -p "$corpus" "$findings" "$(dirname "$log")" "$scratch/config" "$scratch/cache"
     if [ -d "$seeds/$name" ]; then
         cp -n "$seeds/$name"/* "$corpus"/ 2>/dev/null
     fi
@@ -69,10 +74,12 @@ for target in "${targets[@]}"; do
     else
         # libFuzzer can hang on its way out (its time-out alarm firing while a
         # sanitizer still prints a report): the run is bounded from outside too.
-        timeout --kill-after=10 $((seconds + 2 * timeout + 30)) \
+        TMPDIR=$scratch XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache \
+            timeout --kill-after=10 $((seconds + 2 * timeout + 30)) \
             "$target" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb="$rss" \
             -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" >"$log" 2>&1
         status=$?
+        rm -rf "$scratch"
         [ $status -eq 124 ] || [ $status -eq 137 ] && echo "the target did not end by itself (status $status)" >>"$log"
     fi
     # The last coverage figures libFuzzer printed.

@@ -68,11 +68,14 @@ size_t KeepBody(char* iData, size_t iSize, size_t iCount, void* iBody) {
 
 std::string PrepareScriptURL(const std::string& iURL) {
     CheckNoNul(iURL);
-    TCurlURL url;
     // Blanks are taken into the parts as they are and encoded below; the path
     // is kept as written ("/a/../b" stays).
-    if (!url.Get() || curl_url_set(url.Get(), CURLUPART_URL, iURL.c_str(), CURLU_ALLOW_SPACE | CURLU_PATH_AS_IS) != CURLUE_OK)
-        throw Exception(fmt::sprintf("Invalid URL: %s", iURL));
+    const auto parse = [&iURL](TCurlURL& oURL, const std::string& iText) {
+        if (!oURL.Get() || curl_url_set(oURL.Get(), CURLUPART_URL, iText.c_str(), CURLU_ALLOW_SPACE | CURLU_PATH_AS_IS) != CURLUE_OK)
+            throw Exception(fmt::sprintf("Invalid URL: %s", iURL));
+    };
+    TCurlURL url;
+    parse(url, iURL);
     TURLParts parts;
     parts.Scheme = url.Part(CURLUPART_SCHEME);
     parts.User = url.Part(CURLUPART_USER, CURLU_URLDECODE);
@@ -84,7 +87,19 @@ std::string PrepareScriptURL(const std::string& iURL) {
     const std::string query = url.Part(CURLUPART_QUERY);
     parts.Query = query.empty() ? "" : "?" + EncodeURLPart(query, true);
     parts.Fragment = EncodeURLPart(url.Part(CURLUPART_FRAGMENT), true);
-    return ComposeURL(parts);
+    std::string composed = ComposeURL(parts);
+    // The client reads a number as an IPv4 address only before it decodes
+    // escapes: "%372" decodes to "72", which the composed URL would name as
+    // 0.0.0.72. The URL names the host as the client reads it there.
+    TCurlURL reread;
+    parse(reread, composed);
+    const std::string host = reread.Part(CURLUPART_HOST);
+    if (host != parts.Host) {
+        if (!ValidHost(host)) throw Exception(fmt::sprintf("Invalid URL: %s", iURL));
+        parts.Host = host;
+        composed = ComposeURL(parts);
+    }
+    return composed;
 }
 
 std::string FormBody(const std::string& iData) {

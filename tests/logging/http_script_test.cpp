@@ -241,6 +241,9 @@ TEST(HTTPScriptURL, BlanksAndForeignCharactersAreEncodedAndValidURLsStay) {
              {"http://user:p%40ss@host:80/?a=/b?c", "http://user:p%40ss@host/?a=/b?c"},
              {"http://host/a/../b", "http://host/a/../b"},
              {"http://[::1]:8080/a b", "http://[::1]:8080/a%20b"},
+             // A host whose escapes decode to a number names the address the client takes it for.
+             {"http://%372/", "http://0.0.0.72/"},
+             {"http://u@%31%32%37.1:81/", "http://u@127.0.0.1:81/"},
          })
         EXPECT_EQ(PrepareScriptURL(c.URL), c.Prepared) << c.URL;
     EXPECT_THROW(PrepareScriptURL("not a url"), Exception);
