@@ -65,7 +65,7 @@ TEST_F(PlaybackViewTest, AutomationRunShowsStatesStartTimesOverlayAndHidesPlayed
     EXPECT_EQ(Cell(1, pcTime), "ON AIR - B\n" + start1);
     EXPECT_EQ(Cell(2, pcTime), "NEXT - A\n" + start2);
     EXPECT_EQ(view.OverlayText().toStdString(), "");
-    EXPECT_EQ(view.GetNodeState(Root()->Children[0].get()), psHistory);
+    EXPECT_EQ(view.Look().GetNodeState(Root()->Children[0].get()), psHistory);
 }
 
 } // namespace
@@ -178,11 +178,11 @@ TEST_F(PlaybackViewTest, SkinRulesColourRowsAndBadValuesAreLoggedWithTheirKeys) 
     Idle();
 
     // The playlist's own section wins for the playing row; odd positions take the alternate colour.
-    EXPECT_EQ(view.GetNodeColor(Root()->Children[0].get()), 0xFF0000);
-    EXPECT_EQ(view.GetNodeColor(Root()->Children[1].get()), 0x00FFFF);
-    EXPECT_EQ(view.GetNodeColor(Root()->Children[2].get()), 0xFFFFFF);
-    EXPECT_EQ(view.ProgressBarHeight(), 28);
-    EXPECT_TRUE(view.ColumnWidthsFromSkin());
+    EXPECT_EQ(view.Look().GetNodeColor(Root()->Children[0].get()), 0xFF0000);
+    EXPECT_EQ(view.Look().GetNodeColor(Root()->Children[1].get()), 0x00FFFF);
+    EXPECT_EQ(view.Look().GetNodeColor(Root()->Children[2].get()), 0xFFFFFF);
+    EXPECT_EQ(view.Look().ProgressBarHeight(), 28);
+    EXPECT_TRUE(view.Look().ColumnWidthsFromSkin());
     EXPECT_EQ(view.header()->sectionResizeMode(pcTime), QHeaderView::Stretch);
     EXPECT_TRUE(view.isColumnHidden(pcTitle));
     std::vector<std::string> errors;
@@ -201,17 +201,17 @@ TEST_F(PlaybackViewTest, CommentButtonFollowsTheCommentAndCheckingItGrowsTheRow)
     Idle();
     TListTreeNode* row = Root()->Children[0].get();
     EXPECT_FALSE(view.DataOf(row).HasCommentButton);
-    const int plain = view.MeasureRow(row);
+    const int plain = view.Look().MeasureRow(row);
     item->SetComment("Say the concert date.");
     Idle();
     EXPECT_TRUE(view.DataOf(row).HasCommentButton);
     EXPECT_FALSE(view.DataOf(row).CommentChecked);
-    view.SetCommentChecked(row, true);
-    EXPECT_GT(view.MeasureRow(row), plain);
+    view.Look().SetCommentChecked(row, true);
+    EXPECT_GT(view.Look().MeasureRow(row), plain);
     item->SetComment("");
     Idle();
     EXPECT_FALSE(view.DataOf(row).HasCommentButton);
-    EXPECT_EQ(view.MeasureRow(row), plain);
+    EXPECT_EQ(view.Look().MeasureRow(row), plain);
 }
 
 } // namespace
@@ -388,11 +388,11 @@ TEST_F(PlaybackViewTest, MovingCellsArePaintedOnlyWhenTheyWouldLookDifferent) {
     EXPECT_EQ(paints.Take(), "rows=1");
     bool bold = false;
     EXPECT_NE(data.DurationShown, before);
-    EXPECT_EQ(data.DurationShown, view.DurationText(node, bold));
-    const TPlaybackPlayerCopy* player = view.PlayerCopy(view.GetNodePlayerIndex(node));
+    EXPECT_EQ(data.DurationShown, view.Look().DurationText(node, bold));
+    const TPlaybackPlayerCopy* player = view.PlayerCopy(view.Look().GetNodePlayerIndex(node));
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(data.ProgressFills, ProgressBarFills(player->Bar, view.ProgressBarOptions(),
-                                                   view.ProgressBarColors(), data.ProgressRect.size()));
+                                                   view.Look().ProgressBarColors(), data.ProgressRect.size()));
     // What reached the screen in pieces is the picture painted whole.
     const QPoint at = view.viewport()->mapTo(view.window(), QPoint(0, 0));
     const QImage screen = view.screen()
@@ -419,13 +419,13 @@ TEST_F(PlaybackViewTest, ThePassSleepsThroughBeatsThatChangeNoCell) {
         // The Duration column's countdown, in its default format, its leading zero stripped.
         const std::string countdown = FormatTimeValue("nn:ss", true, 600 - Control().GetPlayer(0)->GetPosition());
         EXPECT_EQ(data.CountdownSeen, countdown) << beat;
-        EXPECT_EQ(data.DurationShown, view.DurationText(node, bold)) << beat;
-        const TPlaybackPlayerCopy* player = view.PlayerCopy(view.GetNodePlayerIndex(node));
+        EXPECT_EQ(data.DurationShown, view.Look().DurationText(node, bold)) << beat;
+        const TPlaybackPlayerCopy* player = view.PlayerCopy(view.Look().GetNodePlayerIndex(node));
         ASSERT_NE(player, nullptr);
         ASSERT_TRUE(player->Bar);
         TProgressBarTimes now = *player->Bar;
         now.Position = Control().GetPlayer(0)->GetPosition();
-        EXPECT_EQ(data.ProgressFills, ProgressBarFills(now, view.ProgressBarOptions(), view.ProgressBarColors(),
+        EXPECT_EQ(data.ProgressFills, ProgressBarFills(now, view.ProgressBarOptions(), view.Look().ProgressBarColors(),
                                                        data.ProgressRect.size()))
             << beat;
     }
@@ -442,7 +442,7 @@ TEST_F(PlaybackViewTest, TheTimersPassFollowsThePositionAndTheItemsMessages) {
     ASSERT_TRUE(view.IsPolling());
     TListTreeNode* node = Root()->Children.at(0).get();
     const TPlaybackNodeData& data = view.DataOf(node);
-    const auto player = [&] { return view.PlayerCopy(view.GetNodePlayerIndex(node)); };
+    const auto player = [&] { return view.PlayerCopy(view.Look().GetNodePlayerIndex(node)); };
     ASSERT_NE(player(), nullptr);
     // Only the clock moves, and only the timer's pass runs.
     fClock.Step(1500);
@@ -451,20 +451,20 @@ TEST_F(PlaybackViewTest, TheTimersPassFollowsThePositionAndTheItemsMessages) {
     EXPECT_NEAR(position, 1.5, 0.1);
     EXPECT_EQ(player()->Bar->Position, position);
     bool bold = false;
-    const QString at1500 = view.DurationText(node, bold);
+    const QString at1500 = view.Look().DurationText(node, bold);
     EXPECT_EQ(data.DurationShown, at1500);
     fClock.Step(1000);
     RunGuiUntilIdle();
     EXPECT_NEAR(player()->Position, 2.5, 0.1);
     EXPECT_NE(data.DurationShown, at1500);
-    EXPECT_EQ(data.DurationShown, view.DurationText(node, bold));
+    EXPECT_EQ(data.DurationShown, view.Look().DurationText(node, bold));
 
     const QString before = data.DurationShown;
     onAir->SetCuePosition(ptCueOut, 30);
     RunGuiUntilIdle();
     EXPECT_EQ(player()->DisplayEnd, 30);
     EXPECT_EQ(player()->Bar->End, 30);
-    EXPECT_EQ(data.DurationShown, view.DurationText(node, bold));
+    EXPECT_EQ(data.DurationShown, view.Look().DurationText(node, bold));
     EXPECT_NE(data.DurationShown, before);
 }
 

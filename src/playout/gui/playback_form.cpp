@@ -539,7 +539,7 @@ int TPlaybackForm::HeightForRows(int iRows) {
         if (!part->isHidden()) height += part->height();
     height += 2 * fView->frameWidth();
     if (!fView->header()->isHidden()) height += fView->header()->sizeHint().height();
-    return height + iRows * fView->UsualRowHeight();
+    return height + iRows * fView->Look().UsualRowHeight();
 }
 
 bool TPlaybackForm::IsButtonActive(TControlBarButton iButton) {

@@ -29,7 +29,7 @@ TPlaybackItemDelegate::TPlaybackItemDelegate(TPlaybackTreeView& iView)
 QSize TPlaybackItemDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& iIndex) const {
     TListTreeNode* node = fView.Model().NodeOf(iIndex);
     if (!node) return {};
-    const int height = fView.MeasureRow(node);
+    const int height = fView.Look().MeasureRow(node);
     fView.DataOf(node).LaidOutHeight = height;
     return QSize(fView.columnWidth(iIndex.column()), height);
 }
@@ -44,13 +44,13 @@ bool TPlaybackItemDelegate::editorEvent(QEvent* iEvent, QAbstractItemModel*,
     if (!data.HasCommentButton) return false;
     const auto* mouse = static_cast<QMouseEvent*>(iEvent);
     if (mouse->position().x() >= iOption.rect.left() + 18) return false;
-    fView.SetCommentChecked(node, !data.CommentChecked);
+    fView.Look().SetCommentChecked(node, !data.CommentChecked);
     return true;
 }
 
 TPlaybackFont TPlaybackItemDelegate::SetFont(QPainter& iPainter, TListTreeNode* iNode,
                                              TPlaylistFontCategory iCategory, bool iApplySelection) const {
-    const TPlaybackFont font = fView.GetNodeFont(iNode, iCategory, iApplySelection);
+    const TPlaybackFont font = fView.Look().GetNodeFont(iNode, iCategory, iApplySelection);
     iPainter.setFont(ToQFont(font));
     iPainter.setPen(ToQColor(font.Color));
     return font;
@@ -71,7 +71,7 @@ void TPlaybackItemDelegate::paint(QPainter* iPainter, const QStyleOptionViewItem
         } else if (node->Kind == kPlaybackRegionKind) {
             if (column == pcTitle) {
                 SetFont(painter, node, plfcTitle, true);
-                painter.drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, fView.RegionName(node));
+                painter.drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, fView.Look().RegionName(node));
             }
         } else {
             PaintItemCell(painter, node, column, rect);
@@ -86,15 +86,15 @@ void TPlaybackItemDelegate::PaintBackground(QPainter& iPainter, const QStyleOpti
     const bool focused = fView.hasFocus();
     // The row colour; a selected row shows the selection unless the view
     // has no focus and the skin hides the selection.
-    if (selected && (focused || !fView.HideSelectionSkin()))
+    if (selected && (focused || !fView.Look().HideSelectionSkin()))
         iPainter.fillRect(iOption.rect, iOption.palette.brush(focused ? QPalette::Active : QPalette::Inactive,
                                                               QPalette::Highlight));
     else
-        iPainter.fillRect(iOption.rect, ToQColor(fView.GetNodeColor(iNode)));
+        iPainter.fillRect(iOption.rect, ToQColor(fView.Look().GetNodeColor(iNode)));
     iPainter.setPen(
-        QPen(fView.GetTreeColors().GridLineColor, 0, fView.GridLinesSolid() ? Qt::SolidLine : Qt::DotLine));
-    if (fView.GridLines()) iPainter.drawLine(iOption.rect.bottomLeft(), iOption.rect.bottomRight());
-    if (fView.VertGridLines()) iPainter.drawLine(iOption.rect.topRight(), iOption.rect.bottomRight());
+        QPen(fView.GetTreeColors().GridLineColor, 0, fView.Look().GridLinesSolid() ? Qt::SolidLine : Qt::DotLine));
+    if (fView.Look().GridLines()) iPainter.drawLine(iOption.rect.bottomLeft(), iOption.rect.bottomRight());
+    if (fView.Look().VertGridLines()) iPainter.drawLine(iOption.rect.topRight(), iOption.rect.bottomRight());
 }
 
 void TPlaybackItemDelegate::PaintUnderrunRow(QPainter& iPainter, TListTreeNode* iNode, int iColumn,
@@ -126,7 +126,7 @@ void TPlaybackItemDelegate::PaintItemCell(QPainter& iPainter, TListTreeNode* iNo
     case pcDuration: {
         SetFont(iPainter, iNode, plfcDuration, true);
         bool bold = false;
-        const QString text = fView.DurationText(iNode, bold);
+        const QString text = fView.Look().DurationText(iNode, bold);
         fView.DataOf(iNode).DurationShown = text;
         if (bold) {
             QFont font = iPainter.font();
@@ -138,7 +138,7 @@ void TPlaybackItemDelegate::PaintItemCell(QPainter& iPainter, TListTreeNode* iNo
     }
     case pcRamp:
         SetFont(iPainter, iNode, plfcRamp, true);
-        fView.DataOf(iNode).RampShown = fView.RampText(iNode);
+        fView.DataOf(iNode).RampShown = fView.Look().RampText(iNode);
         iPainter.drawText(iRect.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter,
                           fView.DataOf(iNode).RampShown);
         break;
@@ -183,20 +183,20 @@ void TPlaybackItemDelegate::PaintTime(QPainter& iPainter, TListTreeNode* iNode, 
     const TPlaybackRowCopy& copy = fView.DataOf(iNode).Copy;
     const TPlaybackFont nameFont = SetFont(iPainter, iNode, plfcPlayerName, !options.Contains(plgoPlayerColors));
     QRect work = iRect.adjusted(2, 2, -2, -2);
-    const QString word = fView.StateWord(iNode);
-    const int playerIndex = fView.GetNodePlayerIndex(iNode);
+    const QString word = fView.Look().StateWord(iNode);
+    const int playerIndex = fView.Look().GetNodePlayerIndex(iNode);
     const TPlaybackPlayerCopy* player = fView.PlayerCopy(playerIndex);
     const bool special = copy.Category == picBreak || copy.Category == picCommand;
     if (player && !special && options.Contains(plgoPlayerColors)) {
         const bool filled = IsOneOf(player->State, {psLoaded, psPlaying, psFading, psPaused});
         iPainter.setRenderHint(QPainter::Antialiasing);
-        iPainter.setBrush(filled ? ToQColor(player->Color) : ToQColor(fView.GetNodeColor(iNode)));
+        iPainter.setBrush(filled ? ToQColor(player->Color) : ToQColor(fView.Look().GetNodeColor(iNode)));
         iPainter.setPen(filled ? QColor(Qt::black) : ToQColor(player->Color));
         iPainter.drawRoundedRect(QRectF(iRect).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
         iPainter.setBrush(Qt::NoBrush);
         iPainter.setPen(filled ? ToQColor(nameFont.Color) : ToQColor(player->Color));
     }
-    const QString time = options.Contains(plgoBacktiming) ? fView.DisplayStartTimeText(iNode) : QString();
+    const QString time = options.Contains(plgoBacktiming) ? fView.Look().DisplayStartTimeText(iNode) : QString();
     if (time.isEmpty()) {
         iPainter.drawText(work, Qt::AlignCenter, word);
         return;
@@ -219,7 +219,7 @@ void TPlaybackItemDelegate::PaintTime(QPainter& iPainter, TListTreeNode* iNode, 
     }
     PaintStartBlock(
         iPainter, work, time,
-        Text(FormatDateTime(fView.ClockFormat(), fView.GetInstance() ? fView.GetInstance()->FakeNow() : 0.5)), icon,
+        Text(FormatDateTime(fView.Look().ClockFormat(), fView.GetInstance() ? fView.GetInstance()->FakeNow() : 0.5)), icon,
         timeFont, topLevel);
 }
 
@@ -241,7 +241,7 @@ int TPlaybackItemDelegate::PaintIcon(QPainter& iPainter, TListTreeNode* iNode, Q
         iContent.setLeft(iContent.left() + 18);
     }
     if (!options.Contains(plgoIcons)) return iContent.left();
-    fView.LoadItemIcon(iNode, data.IconSize);
+    fView.Look().LoadItemIcon(iNode, data.IconSize);
     const TPlaybackRowCopy& copy = data.Copy;
     const bool hasMetadata = MetadataOf(iNode) != nullptr;
     const bool history = hasMetadata && copy.ItemState == pisHistory;
@@ -288,8 +288,8 @@ void TPlaybackItemDelegate::PaintLines(QPainter& iPainter, TListTreeNode* iNode,
         std::swap(first, second);
         std::swap(firstCategory, secondCategory);
     }
-    const TPlaybackFont firstFont = fView.GetNodeFont(iNode, firstCategory, true);
-    const TPlaybackFont secondFont = fView.GetNodeFont(iNode, secondCategory, true);
+    const TPlaybackFont firstFont = fView.Look().GetNodeFont(iNode, firstCategory, true);
+    const TPlaybackFont secondFont = fView.Look().GetNodeFont(iNode, secondCategory, true);
     const QFontMetrics firstMetrics(ToQFont(firstFont));
     const QFontMetrics secondMetrics(ToQFont(secondFont));
     const auto draw = [&](const TPlaybackFont& iFont, const QRect& iArea, const QString& iText) {
@@ -307,7 +307,7 @@ void TPlaybackItemDelegate::PaintLines(QPainter& iPainter, TListTreeNode* iNode,
     }
     const int height = std::max(firstMetrics.height(), secondMetrics.height());
     if (!second.isEmpty()) {
-        const int split = static_cast<int>(std::trunc(ioWork.width() * fView.TitlePercentage() / 100.0 + ioWork.left()));
+        const int split = static_cast<int>(std::trunc(ioWork.width() * fView.Look().TitlePercentage() / 100.0 + ioWork.left()));
         draw(firstFont, QRect(ioWork.left(), ioWork.top(), split - 2 - ioWork.left(), height), first);
         draw(secondFont, QRect(split + 2, ioWork.top(), ioWork.right() - split - 2, height), second);
     } else {
@@ -346,16 +346,16 @@ void TPlaybackItemDelegate::PaintProgressBar(QPainter& iPainter, TListTreeNode* 
                                              const QRect& iRect) const {
     TPlaybackNodeData& data = fView.DataOf(iNode);
     data.ProgressRect = QRect();
-    const TPlaybackPlayerCopy* player = fView.PlayerCopy(fView.GetNodePlayerIndex(iNode));
+    const TPlaybackPlayerCopy* player = fView.PlayerCopy(fView.Look().GetNodePlayerIndex(iNode));
     if (!player || !fView.ProgressBarOptions().Contains(pboEnabled) ||
         static_cast<IInterface*>(player->Item.Get()) != iNode->Item.Get())
         return;
     if (!(player->PFL || player->State == psPlaying || player->State == psFading || player->State == psEOF)) return;
     // Right of the comment button and the icon, as the title lines.
-    const QRect bar(iContent.left() + 3, iRect.bottom() + 1 - fView.ProgressBarHeight(), iContent.width() - 6,
-                    fView.ProgressBarHeight() - 3);
+    const QRect bar(iContent.left() + 3, iRect.bottom() + 1 - fView.Look().ProgressBarHeight(), iContent.width() - 6,
+                    fView.Look().ProgressBarHeight() - 3);
     data.ProgressRect = bar.translated(0, -iRect.top());
-    data.ProgressFills = ProgressBarFills(player->Bar, fView.ProgressBarOptions(), fView.ProgressBarColors(), bar.size());
+    data.ProgressFills = ProgressBarFills(player->Bar, fView.ProgressBarOptions(), fView.Look().ProgressBarColors(), bar.size());
     DrawProgressBar(data.ProgressFills, bar, iPainter);
 }
 

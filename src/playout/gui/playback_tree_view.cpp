@@ -38,20 +38,12 @@ using namespace playback_view;
 
 namespace {
 
-constexpr const char* kSkin = "skin";
 constexpr const char* kGuiCategory = "gui";
 constexpr const char* kGeneralSection = "General";
 constexpr int kMaxRegions = 256;
 
 std::string PlaylistSection(int iIndex) {
     return "Playlist" + std::to_string(iIndex);
-}
-
-bool ParseInt(const std::string& iText, int& oValue) {
-    int32_t value = 0;
-    if (!TryStrToInt(iText, value)) return false;
-    oValue = value;
-    return true;
 }
 
 class TTreeBracket {
@@ -83,12 +75,10 @@ QFont ToQFont(const TPlaybackFont& iFont) {
 TPlaybackTreeView::TPlaybackTreeView(QWidget* iOwner, const TRef<IPlaybackControl>& iControl,
                                      TRef<IInstanceData> iInstance)
     : TPersistentListTreeView(iOwner, std::move(iInstance)), fControl(iControl),
-      fOptions(kDefaultPlaylistGUIOptions) {
+      fRegionNames(GetInstance() ? GetInstance()->GetRegions() : nullptr), fOptions(kDefaultPlaylistGUIOptions) {
     SetListChangeType(kMsgPlaylistChange);
     // The skin's HideSelection decides in the delegate; the palette keeps the selection's colours.
     SetHideSelection(false);
-    if (TRef<IInstanceData> instance = GetInstance()) fRegionNames = instance->GetRegions();
-    fProgressBarColors = DefaultOnAirProgressBarColors();
 
     const int index = fControl ? fControl->GetIndex() : 0;
     setAccessibleName(Text(Fill(_("Playlist %d"), std::to_string(index + 1))));
@@ -116,7 +106,7 @@ TPlaybackTreeView::TPlaybackTreeView(QWidget* iOwner, const TRef<IPlaybackContro
     });
     // A column dragged elsewhere re-initialises every row.
     connect(header(), &QHeaderView::sectionMoved, this, [this] {
-        ReinitializeAll();
+        fLook.ReinitializeAll();
         viewport()->update();
     });
     const auto invalidate = [this] { fNodeByIDValid = false; };
@@ -136,10 +126,10 @@ TPlaybackTreeView::TPlaybackTreeView(QWidget* iOwner, const TRef<IPlaybackContro
     fPlayerQueue->SetOnMessage([this](const TRef<IBaseMessage>& iMessage) { HandleListMessage(iMessage); });
 
     // What the window's creation reads and applies.
-    ReadOptionsAndTexts();
+    ReadOptions();
     header()->setSectionResizeMode(pcTitle, QHeaderView::Stretch);
-    const QFontMetrics duration(ToQFont(GetDefaultFont(nullptr, 0, plfcDuration, psEmpty)));
-    const QFontMetrics ramp(ToQFont(GetDefaultFont(nullptr, 0, plfcRamp, psEmpty)));
+    const QFontMetrics duration(ToQFont(fLook.GetDefaultFont(nullptr, 0, plfcDuration, psEmpty)));
+    const QFontMetrics ramp(ToQFont(fLook.GetDefaultFont(nullptr, 0, plfcRamp, psEmpty)));
     header()->resizeSection(pcDuration, duration.horizontalAdvance(QStringLiteral("0:00:00")) + 16);
     header()->resizeSection(pcRamp, ramp.horizontalAdvance(QStringLiteral("0:00")) + 16);
     header()->resizeSection(pcEnd, ramp.horizontalAdvance(QStringLiteral("CF")) + 8);
@@ -170,6 +160,7 @@ TPlaybackTreeView::TPlaybackTreeView(QWidget* iOwner, const TRef<IPlaybackContro
         CopyPlayers();
     }
     fCommands.Build();
+    UpdateEditCommands();
     TimerTick();
     fSeenWatch = std::make_unique<TSeenWatch>(*this, [this](bool iSeen) { fCopies.SetSeen(iSeen); });
     fCopies.SetSeen(fSeenWatch->Seen());
@@ -184,125 +175,22 @@ TPlaybackTreeView::~TPlaybackTreeView() {
     SetList(nullptr);
 }
 
-void TPlaybackTreeView::ReadOptionsAndTexts() {
+void TPlaybackTreeView::ReadOptions() {
     TRef<IInstanceData> instance = GetInstance();
     TRef<IConfiguration> config = instance ? instance->GetConfig() : nullptr;
     if (!config || !fControl) return;
     const std::string section = PlaylistSection(fControl->GetIndex());
     fOptions = ReadPlaylistGUIOptions(*config, kGuiCategory, section, fOptions);
     fProgressBarOptions = ReadOptionSet(*config, kGuiCategory, section, "ProgressBar", fProgressBarOptions);
-    fTimeFormatDuration = config->ReadString(kGuiCategory, section, "TimeFormatDuration", "nn:ss");
-    fTimeFormatRamp = config->ReadString(kGuiCategory, section, "TimeFormatRamp", "ss");
-    fTimeFormatRampOverlay =
-        config->ReadString(kGuiCategory, section, "TimeFormatRampOverlay", fTimeFormatRamp);
-    fTimeFormatEOFWarningOverlay =
-        config->ReadString(kGuiCategory, section, "TimeFormatEOFWarningOverlay", fTimeFormatDuration);
-    fClockFormat = config->ReadString(kGuiCategory, kGeneralSection, "ClockFormat", "tt");
-    fRampSeparator = config->ReadString(kGuiCategory, kGeneralSection, "RampSeparator", "/");
-}
-
-void TPlaybackTreeView::SkinError(const std::string& iKey, const std::string& iValue) {
-    SystemLogError(Fill(kPlaybackBadSkinValue, iKey, iValue));
+    fLook.ReadTexts(*config, section);
 }
 
 void TPlaybackTreeView::LoadAppearance(const std::vector<std::string>& iSections) {
     TRef<IInstanceData> instance = GetInstance();
     TRef<IConfiguration> config = instance ? instance->GetConfig() : nullptr;
     if (!config) return;
-    IConfiguration& skin = *config;
-    const auto readColor = [&](const char* iKey, TColor iDefault) -> TColor {
-        const std::string text = skin.ReadStringEx(kSkin, iSections, iKey, "");
-        if (text.empty()) return iDefault;
-        try {
-            return StrToColorSafe(text, 0);
-        } catch (const Exception&) {
-            SkinError(iKey, text);
-            return 0;
-        }
-    };
-    const auto readInt = [&](const char* iKey, int iDefault) -> int {
-        const std::string text = skin.ReadStringEx(kSkin, iSections, iKey, "");
-        if (text.empty()) return iDefault;
-        int value = 0;
-        if (ParseInt(text, value)) return value;
-        SkinError(iKey, text);
-        return iDefault;
-    };
-
-    try {
-        fProgressBarColors = ReadProgressBarColors(skin, kSkin, iSections, fProgressBarColors);
-    } catch (const Exception& e) {
-        SkinError("ProgressBar", e.what());
-    }
-    const std::string background = skin.ReadStringEx(kSkin, iSections, "BackgroundColor", "");
-    if (!background.empty()) {
-        QPalette colors = palette();
-        colors.setColor(QPalette::Base, ToQColor(readColor("BackgroundColor", 0xFFFFFF)));
-        setPalette(colors);
-    }
-    fSelectedFontColor = readColor("SelectedFontColor", fSelectedFontColor);
-    TTreeColors treeColors = GetTreeColors();
-    try {
-        ApplyTreeColors(skin, iSections, treeColors);
-        SetTreeColors(treeColors);
-    } catch (const Exception& e) {
-        SkinError("Tree colours", e.what());
-    }
-    const int mainColumn = readInt("MainColumn", -2);
-    if (mainColumn >= -1 && mainColumn < pcCount) setTreePosition(mainColumn);
-    fGridSolid =
-        skin.ReadStringEx(kSkin, iSections, "GridLineStyle", fGridSolid ? "solid" : "dotted") == "solid";
-    fGridLines = skin.ReadOnOffEx(kSkin, iSections, "GridLines", fGridLines);
-    fVertGridLines = skin.ReadOnOffEx(kSkin, iSections, "VertGridLines", fVertGridLines);
-    fProgressBarHeight = readInt("ProgressBarHeight", fProgressBarHeight);
-    fHideSelection = skin.ReadOnOffEx(kSkin, iSections, "HideSelection", fHideSelection);
-    ApplyColumnLayout(skin, iSections);
-    fTitlePercentage = std::clamp(readInt("TitlePercentage", fTitlePercentage), 0, 100);
-    fIconSize = readInt("IconSize", fIconSize);
-    skin.ReadFontEx(kSkin, iSections, "Overlay", fOverlayFont);
-    const std::string overlayBackground = skin.ReadStringEx(kSkin, iSections, "OverlayBackgroundColor", "");
-    if (!overlayBackground.empty()) fOverlayBackground = readColor("OverlayBackgroundColor", 0);
-    fOverlayOutlineWidth = readInt("OverlayOutlineWidth", fOverlayOutlineWidth);
-    fOverlayOutlineColor = readColor("OverlayOutlineColor", fOverlayOutlineColor);
-    fOverlayPosition = skin.ReadStringEx(kSkin, iSections, "OverlayPosition", fOverlayPosition);
-    fOverlayPaddingX = readInt("OverlayPaddingX", fOverlayPaddingX);
-    fOverlayPaddingY = readInt("OverlayPaddingY", fOverlayPaddingY);
-
-    fRules.AddLines(skin.ReadSectionValuesEx(kSkin, iSections),
-                    [this](const std::string& iKey, const std::string& iValue) { SkinError(iKey, iValue); });
-    ReinitializeAll();
-}
-
-void TPlaybackTreeView::ApplyColumnLayout(IConfiguration& iConfig,
-                                          const std::vector<std::string>& iSections) {
-    const TPlaybackColumnLayout layout = ParseColumnLayout(
-        iConfig.ReadStringEx(kSkin, iSections, "ColWidths", ""),
-        iConfig.ReadStringEx(kSkin, iSections, "HideColumns", ""),
-        iConfig.ReadStringEx(kSkin, iSections, "ColumnOrder", ""), pcCount,
-        [this](const std::string& iKey, const std::string& iValue) { SkinError(iKey, iValue); });
-    if (layout.WidthsSet) {
-        fColWidthsSet = true;
-        for (int column = 0; column < pcCount; ++column)
-            header()->setSectionResizeMode(
-                column, column == layout.AutoSizeColumn ? QHeaderView::Stretch : QHeaderView::Interactive);
-        for (int column = 0; column < pcCount; ++column) {
-            if (!layout.Widths[column]) continue;
-            setColumnHidden(column, *layout.Widths[column] == 0);
-            if (*layout.Widths[column] > 0) header()->resizeSection(column, *layout.Widths[column]);
-        }
-    }
-    for (int column = 0; column < pcCount; ++column)
-        if (layout.Hidden[column]) setColumnHidden(column, true);
-    for (const auto& [column, position] : layout.Moves)
-        header()->moveSection(header()->visualIndex(column), position);
-}
-
-void TPlaybackTreeView::TimeColumnWidth() {
-    if (fColWidthsSet) return;
-    const QFontMetrics metrics(ToQFont(GetDefaultFont(nullptr, 0, plfcDuration, psEmpty)));
-    int width = metrics.horizontalAdvance(QStringLiteral("@@0:00:00")) + 8;
-    if (treePosition() == pcTime) width += 24;
-    header()->resizeSection(pcTime, width);
+    fLook.LoadSkin(*config, iSections);
+    fLook.ReinitializeAll();
 }
 
 // ---- Options ---------------------------------------------------------------
@@ -332,11 +220,11 @@ void TPlaybackTreeView::SetProgressBarOptions(TProgressBarOptions iOptions) {
 
 void TPlaybackTreeView::ApplyGUIOptions() {
     header()->setVisible(fOptions.Contains(plgoColumnHeaders));
-    TimeColumnWidth();
+    fLook.SizeTimeColumn();
     const bool tree = fOptions.Contains(plgoExpandContainers);
     setRootIsDecorated(tree);
     setItemsExpandable(tree);
-    ReinitializeAll();
+    fLook.ReinitializeAll();
     for (const auto& child : Model().Root()->Children) {
         TPlaybackNodeData& data = DataOf(child.get());
         if (data.HasCommentButton) data.CommentChecked = fOptions.Contains(plgoExpandComments);
@@ -351,32 +239,13 @@ void TPlaybackTreeView::ApplyGUIOptions() {
 
 // ---- Rows ------------------------------------------------------------------
 
-TPlaybackNodeData& TPlaybackTreeView::DataOf(TListTreeNode* iNode) {
-    if (!iNode->Data) iNode->Data = std::make_unique<TPlaybackNodeData>();
-    return static_cast<TPlaybackNodeData&>(*iNode->Data);
-}
-
-int TPlaybackTreeView::NodeLevel(TListTreeNode* iNode) const {
-    int level = -1;
-    for (const TListTreeNode* node = iNode; node && node->Parent; node = node->Parent)
-        ++level;
-    return std::max(level, 0);
-}
-
-TListTreeNode* TPlaybackTreeView::TopLevelAncestor(TListTreeNode* iNode) const {
-    TListTreeNode* node = iNode;
-    while (node && node->Parent && node->Parent->Parent)
-        node = node->Parent;
-    return node;
-}
-
 void TPlaybackTreeView::SetNodeData(TListTreeNode* iNode, const TRef<IInterface>& iItem,
                                     const TRef<IInterface>& iMetadata) {
     if (!iMetadata) throw Exception(kPlaybackNodeWithoutMetadata);
     TPersistentListTreeView::SetNodeData(iNode, iItem, iMetadata);
     iNode->Data = std::make_unique<TPlaybackNodeData>();
     fCopies.CopyRow(iNode);
-    InitializeRow(iNode);
+    fLook.InitializeRow(iNode);
 }
 
 TRef<IBaseList> TPlaybackTreeView::GetNodeList(TListTreeNode* iNode) {
@@ -514,37 +383,9 @@ void TPlaybackTreeView::ApplyHidePlayedItems() {
     }
 }
 
-void TPlaybackTreeView::InitializeRow(TListTreeNode* iNode) {
-    TPlaybackNodeData& data = DataOf(iNode);
-    if (iNode->Kind == kListNodeKind) {
-        const bool hasComment = !data.Copy.Comment.empty();
-        if (!data.HasCommentButton && hasComment) {
-            data.HasCommentButton = true;
-            data.CommentChecked = fOptions.Contains(plgoExpandComments);
-        } else if (data.HasCommentButton && !hasComment) {
-            data.HasCommentButton = false;
-            data.CommentChecked = false;
-        }
-    }
-    data.ColorValid = false;
-    data.IconValid = false;
-    data.Fonts = {};
-    data.Height = -1;
-}
-
-void TPlaybackTreeView::ReinitializeAll() {
-    std::function<void(TListTreeNode*)> walk = [&](TListTreeNode* iParent) {
-        for (const auto& child : iParent->Children) {
-            InitializeRow(child.get());
-            walk(child.get());
-        }
-    };
-    walk(Model().Root());
-}
-
 void TPlaybackTreeView::ReinitializeRow(TListTreeNode* iNode) {
     fCopies.CopyRow(iNode);
-    InitializeRow(iNode);
+    fLook.InitializeRow(iNode);
     RepaintRow(iNode);
 }
 
@@ -565,6 +406,33 @@ void TPlaybackTreeView::RepaintColumn(int iColumn) {
 void TPlaybackTreeView::Refresh() {
     RebuildRows();
     ApplyHidePlayedItems();
+}
+
+// ---- Painting --------------------------------------------------------------
+
+void TPlaybackTreeView::paintEvent(QPaintEvent* iEvent) {
+    // The rows and the base's drop mark, then the overlay over both. A
+    // countdown that turns repaints one cell: the row's other cells are
+    // left to the delegate's test (PaintCovers).
+    fPaintRegion = iEvent->region();
+    TPersistentListTreeView::paintEvent(iEvent);
+    fPaintRegion = QRegion();
+    if (fCopies.OverlayText().isEmpty()) return;
+    QPainter painter(viewport());
+    fLook.PaintOverlay(painter, fCopies.OverlayText());
+}
+
+void TPlaybackTreeView::scrollContentsBy(int iDx, int iDy) {
+    TPersistentListTreeView::scrollContentsBy(iDx, iDy);
+    if (!fCopies.OverlayText().isEmpty()) viewport()->update();
+}
+
+void TPlaybackTreeView::drawBranches(QPainter* iPainter, const QRect& iRect,
+                                     const QModelIndex& iIndex) const {
+    auto& self = const_cast<TPlaybackTreeView&>(*this);
+    if (TListTreeNode* node = self.Model().NodeOf(iIndex))
+        iPainter->fillRect(iRect, ToQColor(self.fLook.GetNodeColor(node)));
+    TPersistentListTreeView::drawBranches(iPainter, iRect, iIndex);
 }
 
 // ---- Selection and positions ---------------------------------------------
@@ -704,7 +572,7 @@ void TPlaybackTreeView::ScheduleRowPass() {
                 for (int row = std::max(fDirtyFirst, 0); fDirtyFirst >= 0 && row <= last; ++row) {
                     TListTreeNode* node = root->Children[row].get();
                     const int laidOut = DataOf(node).LaidOutHeight;
-                    if (laidOut >= 0 && MeasureRow(node) != laidOut) Model().RowsChanged(root, row, row);
+                    if (laidOut >= 0 && fLook.MeasureRow(node) != laidOut) Model().RowsChanged(root, row, row);
                 }
                 fDirtyFirst = fDirtyLast = -1;
                 viewport()->update();
@@ -783,7 +651,7 @@ void TPlaybackTreeView::HandleListMessage(const TRef<IBaseMessage>& iMessage) {
         CopyPlayers();
         // A change the row's look depends on initialises it again.
         if (!fCopies.RecopyRow(node) && flags >= 0 && (flags & (cdPIComment | cdPIColor | cdPIMetadata | cdPIIcon)) != 0)
-            InitializeRow(node);
+            fLook.InitializeRow(node);
         RepaintRow(node);
         const TRef<IPlaylistItem> item = ItemOf(node);
         if (Supports<IContainerPlaylistItem>(item) || Supports<IRegionContainerPlaylistItem>(item))
@@ -791,7 +659,7 @@ void TPlaybackTreeView::HandleListMessage(const TRef<IBaseMessage>& iMessage) {
     } else if (type == kMsgPlaylistMetadataChange) {
         if (TListTreeNode* node = FindNodeOfItemID(dataInt(0))) {
             fCopies.CopyRow(node);
-            InitializeRow(node);
+            fLook.InitializeRow(node);
             fDirtyFirst = fDirtyFirst < 0 ? node->Row : std::min(fDirtyFirst, node->Row);
             fDirtyLast = std::max(fDirtyLast, node->Row);
         }

@@ -47,6 +47,7 @@
 #include "playout/gui/playback_view_commands.h"
 #include "playout/gui/playback_view_copies.h"
 #include "playout/gui/playback_view_drag_drop.h"
+#include "playout/gui/playback_view_look.h"
 #include "playout/playback_command_parser.h"
 #include "playout/playback_control.h"
 
@@ -54,7 +55,6 @@ namespace korvandi {
 
 class TVCLMessageQueue;
 class IAudioSource;
-class IMixdownModule;
 enum class TViewCommandKind : uint8_t;
 
 // Row kinds beside the item rows (kListNodeKind).
@@ -186,7 +186,7 @@ class TPlaybackTreeView : public TPersistentListTreeView {
     Q_OBJECT
 public:
     using TGUIOptionsChangeEvent = std::function<void(TPlaybackTreeView&)>;
-    using TMixEditorRequestEvent = std::function<void(TPlaybackTreeView&, const TRef<IPlaylist>&)>;
+    using TMixEditorRequestEvent = TPlaybackViewCommands::TMixEditorRequestEvent;
 
     TPlaybackTreeView(QWidget* iOwner, const TRef<IPlaybackControl>& iControl, TRef<IInstanceData> iInstance);
     ~TPlaybackTreeView() override;
@@ -218,7 +218,7 @@ public:
     void Refresh();
 
     void SetOnGUIOptionsChange(TGUIOptionsChangeEvent iEvent) { fOnGUIOptionsChange = std::move(iEvent); }
-    void SetOnMixEditorRequest(TMixEditorRequestEvent iEvent) { fOnMixEditorRequest = std::move(iEvent); }
+    void SetOnMixEditorRequest(TMixEditorRequestEvent iEvent) { fCommands.SetOnMixEditorRequest(std::move(iEvent)); }
 
     // ---- The item dialogs (gui/item_dialogs.h) ----
 
@@ -296,29 +296,10 @@ public:
     // goes to the system log with its key; the rest loads.
     void LoadAppearance(const std::vector<std::string>& iSections);
 
-    // Row state, colour and fonts, from the row's copy (the caches fill on first use).
-    TPlayerState GetNodeState(TListTreeNode* iNode);
-    int GetNodePlayerIndex(TListTreeNode* iNode);
-    TColor GetNodeColor(TListTreeNode* iNode);
-    TPlaybackFont GetNodeFont(TListTreeNode* iNode, TPlaylistFontCategory iCategory, bool iApplySelection);
-    TPlaybackFont GetDefaultFont(const TRef<IPlaylistItem>& iItem, int iLevel,
-                                 TPlaylistFontCategory iCategory, TPlayerState iState);
-    int GetNodeFontHeight(TListTreeNode* iNode, TPlaylistFontCategory iCategory);
-    // The height of an item row in the default fonts, without progress bar,
-    // comment or underrun line.
-    int UsualRowHeight();
-    int NodeLevel(TListTreeNode* iNode) const;
-
-    // The start time a row shows, or kNodeTime... markers.
-    virtual TDateTime GetDisplayStartTime(TListTreeNode* iNode);
-    static constexpr TDateTime kDisplayTimeUnknown = -1;
-    static constexpr TDateTime kDisplayTimeOverflow = -2;
-    QString DisplayStartTimeText(TListTreeNode* iNode);
-    // The Time column's state word of an item row ("ON AIR - Player 1" ...).
-    QString StateWord(TListTreeNode* iNode);
-    QString DurationText(TListTreeNode* iNode, bool& oBold);
-    QString RampText(TListTreeNode* iNode);
-    QString FormatDuration(TDateTime iSpan) const;
+    // How the rows look: the skin, and the state, colour, fonts, texts and
+    // heights read from the rows' copies.
+    TPlaybackViewLook& Look() { return fLook; }
+    const TPlaybackViewLook& Look() const { return fLook; }
 
     // The 50 ms pass: copies the players, repaints the moving cells and
     // builds the overlay text. Its timer runs only while a player plays,
@@ -334,33 +315,27 @@ public:
     const QString& OverlayText() const { return fCopies.OverlayText(); }
     const TPlaybackPlayerCopy* PlayerCopy(int iIndex) const { return fCopies.PlayerCopy(iIndex); }
 
-    // The row's height, measured once after each re-initialisation.
-    int MeasureRow(TListTreeNode* iNode);
-    void SetCommentChecked(TListTreeNode* iNode, bool iChecked);
-    TPlaybackNodeData& DataOf(TListTreeNode* iNode);
-
-    // What the painter reads.
-    const TProgressBarColors& ProgressBarColors() const { return fProgressBarColors; }
-    int ProgressBarHeight() const { return fProgressBarHeight; }
-    int TitlePercentage() const { return fTitlePercentage; }
-    TColor SelectedFontColor() const { return fSelectedFontColor; }
-    bool HideSelectionSkin() const { return fHideSelection; }
-    // The grid the painter draws: horizontal lines, vertical lines, solid or dotted.
-    bool GridLines() const { return fGridLines; }
-    bool VertGridLines() const { return fVertGridLines; }
-    bool GridLinesSolid() const { return fGridSolid; }
-    const std::string& ClockFormat() const { return fClockFormat; }
-    const std::string& UnderrunDurationText(TListTreeNode* iNode);
-    QString RegionName(TListTreeNode* iNode);
-    const TPlaybackStyleRules& StyleRules() const { return fRules; }
-    bool ColumnWidthsFromSkin() const { return fColWidthsSet; }
+    // A row's record, made on first use.
+    static TPlaybackNodeData& DataOf(TListTreeNode* iNode) {
+        if (!iNode->Data) iNode->Data = std::make_unique<TPlaybackNodeData>();
+        return static_cast<TPlaybackNodeData&>(*iNode->Data);
+    }
+    // The rows, from the playback control again, with the played ones hidden again.
+    void RebuildRows();
+    void ApplyHidePlayedItems();
+    // A row copied and initialised again, and repainted.
+    void ReinitializeRow(TListTreeNode* iNode);
+    void RepaintRow(TListTreeNode* iNode);
+    void RepaintCell(TListTreeNode* iNode, int iColumn);
+    void RepaintColumn(int iColumn);
     // Whether the paint under way covers iRect of the viewport: a cell
     // outside it is not drawn. Any rect outside a paint event.
     bool PaintCovers(const QRect& iRect) const { return fPaintRegion.isEmpty() || fPaintRegion.intersects(iRect); }
-    void LoadItemIcon(TListTreeNode* iNode, int iSize);
+    // The selected rows in tree order.
+    std::vector<TListTreeNode*> SelectedNodes();
 
     // List tree hooks.
-    QString GetNodeText(TListTreeNode* iNode, int iColumn) override;
+    QString GetNodeText(TListTreeNode* iNode, int iColumn) override { return fLook.NodeText(iNode, iColumn); }
     void BeginTreeUpdate() override;
     void EndTreeUpdate() override;
     void SetNodeData(TListTreeNode* iNode, const TRef<IInterface>& iItem,
@@ -407,33 +382,10 @@ protected:
     void UpdateEditCommands() override;
 
 private:
-    // A container (a hook container with iHook) of the selected items, inserted before the first of them.
-    void InsertContainerOfSelection(bool iHook);
-    // The mixdown module, or none when the program has none.
-    TRef<IMixdownModule> MixdownModule();
-    // The mixdown window for the items, when they are any and the module is there.
-    void ShowMixdown(const TRef<IPlaylist>& iItems);
-    std::vector<TListTreeNode*> SelectedNodes();
     std::vector<TRef<IPlaylistItem>> SelectedItems();
-    void RebuildRows();
     void ContainerPass(TListTreeNode* iParent);
     void UnderrunPass();
-    void ApplyHidePlayedItems();
-    void InitializeRow(TListTreeNode* iNode);
-    void ReinitializeAll();
-    int MeasureRowNow(TListTreeNode* iNode);
-    void ReinitializeRow(TListTreeNode* iNode);
-    void RepaintRow(TListTreeNode* iNode);
-    void RepaintCell(TListTreeNode* iNode, int iColumn);
-    void RepaintColumn(int iColumn);
-    void ReadOptionsAndTexts();
-    void ApplyColumnLayout(IConfiguration& iConfig, const std::vector<std::string>& iSections);
-    void TimeColumnWidth();
-    void PaintOverlay(QPainter& iPainter);
-    TListTreeNode* TopLevelAncestor(TListTreeNode* iNode) const;
-    TPlaybackFont DefaultFont(TPlaylistItemCategory iItemCategory, TPlaylistItemType iItemType, bool iOdd,
-                              int iLevel, TPlaylistFontCategory iCategory, TPlayerState iState);
-    void SkinError(const std::string& iKey, const std::string& iValue);
+    void ReadOptions();
 
     TRef<IPlaybackControl> fControl;
     TRef<IStrings> fRegionNames;
@@ -442,38 +394,13 @@ private:
     TRef<IObservable> fObservedRemote;
     TPlaylistGUIOptions fOptions;
     TProgressBarOptions fProgressBarOptions = kDefaultPlaylistProgressBarOptions;
-
-    std::string fTimeFormatDuration = "nn:ss";
-    std::string fTimeFormatRamp = "ss";
-    std::string fTimeFormatRampOverlay = "ss";
-    std::string fTimeFormatEOFWarningOverlay = "nn:ss";
-    std::string fClockFormat = "tt";
-    std::string fRampSeparator = "/";
-
-    TProgressBarColors fProgressBarColors;
-    TColor fSelectedFontColor = 0xFFFFFF;
-    int fProgressBarHeight = 28;
-    int fTitlePercentage = 50;
-    int fIconSize = 0;
-    bool fHideSelection = false;
-    bool fGridLines = true;
-    bool fVertGridLines = false;
-    bool fGridSolid = false;
-    bool fColWidthsSet = false;
-    TFontDesc fOverlayFont{"Arial", 144, kStyleBold, 0x0000FF};
-    std::string fOverlayPosition = "C";
-    int fOverlayPaddingX = 0;
-    int fOverlayPaddingY = 0;
-    TColor fOverlayOutlineColor = 0xFFFFFF;
-    int fOverlayOutlineWidth = 2;
-    std::optional<TColor> fOverlayBackground;
-    TPlaybackStyleRules fRules;
     // What the paint under way draws; empty between paints.
     QRegion fPaintRegion;
 
     // The copies of the rows and the players, and the 50 ms pass.
-    TPlaybackViewCopies fCopies{*this};
-    friend class TPlaybackViewCopies;
+    TPlaybackViewCopies fCopies{*this, fControl};
+    // The skin and how the rows look.
+    TPlaybackViewLook fLook{*this, fCopies, fRegionNames};
     // The top-level item rows by their item's object id, made again after
     // the rows change.
     std::unordered_map<TObjectID, TListTreeNode*> fNodeByID;
@@ -487,19 +414,15 @@ private:
     int fDirtyLast = -1;
     void ScheduleRowPass();
     int fTreeUpdateLevel = 0;
-    std::string fScratch;
 
     TGUIOptionsChangeEvent fOnGUIOptionsChange;
-    TMixEditorRequestEvent fOnMixEditorRequest;
 
     // The point of the last mouse-down (viewport pixels).
     QPoint fClickPoint;
     // The context menu, the shortcuts and the text commands.
     TPlaybackViewCommands fCommands{*this};
-    friend class TPlaybackViewCommands;
     // The clipboard and drag and drop.
-    TPlaybackViewDragDrop fDragDrop{*this};
-    friend class TPlaybackViewDragDrop;
+    TPlaybackViewDragDrop fDragDrop{*this, fControl, fRegionNames};
     // Last: it goes first, before what it calls.
     std::unique_ptr<TSeenWatch> fSeenWatch;
 };

@@ -38,26 +38,7 @@
 
 namespace korvandi {
 
-// ---- What the context menu runs ------------------------------------------------
-
-TRef<IMixdownModule> TPlaybackTreeView::MixdownModule() {
-    return Supports<IMixdownModule>(FindModuleByInterface(*GetInstance(), IMixdownModule::IID, false));
-}
-
-void TPlaybackTreeView::ShowMixdown(const TRef<IPlaylist>& iItems) {
-    if (!iItems || iItems->GetCount() == 0) return;
-    if (const TRef<IMixdownModule> module = MixdownModule()) module->ShowMixdown(iItems);
-}
-
-void TPlaybackTreeView::InsertContainerOfSelection(bool iHook) {
-    const TRef<IPlaylist> selection = GetPlaylistSelection();
-    const TRef<IContainerPlaylistItem> container = iHook ? CreateHookContainer(*GetInstance(), selection)
-                                                         : CreateContainerItem(*GetInstance(), selection, true);
-    int index = fControl->GetCount();
-    for (int i = 0; i < selection->GetCount(); ++i)
-        if (const int at = fControl->IndexOf(selection->GetItem(i)); at >= 0) index = std::min(index, at);
-    fControl->Insert(index, TRef<IInterface>(static_cast<IPlaylistItem*>(container.Get())));
-}
+// ---- Edit commands ---------------------------------------------------------------
 
 void TPlaybackTreeView::UpdateEditCommands() {
     const bool focused = GetFocusedPlaylistItem() != nullptr;

@@ -69,7 +69,26 @@ void TPlaybackViewCommands::Build() {
     BuildPlaylistCommands(menu);
     BuildOptionMenus(menu);
     BuildItemCommands(menu);
-    fView.UpdateEditCommands();
+}
+
+TRef<IMixdownModule> TPlaybackViewCommands::MixdownModule() {
+    return Supports<IMixdownModule>(FindModuleByInterface(*fView.GetInstance(), IMixdownModule::IID, false));
+}
+
+void TPlaybackViewCommands::ShowMixdown(const TRef<IPlaylist>& iItems) {
+    if (!iItems || iItems->GetCount() == 0) return;
+    if (const TRef<IMixdownModule> module = MixdownModule()) module->ShowMixdown(iItems);
+}
+
+void TPlaybackViewCommands::InsertContainerOfSelection(bool iHook) {
+    const TRef<IPlaylist> selection = fView.GetPlaylistSelection();
+    const TRef<IContainerPlaylistItem> container = iHook ? CreateHookContainer(*fView.GetInstance(), selection)
+                                                         : CreateContainerItem(*fView.GetInstance(), selection, true);
+    const TRef<IPlaybackControl> control = fView.GetPlaybackControl();
+    int index = control->GetCount();
+    for (int i = 0; i < selection->GetCount(); ++i)
+        if (const int at = control->IndexOf(selection->GetItem(i)); at >= 0) index = std::min(index, at);
+    control->Insert(index, TRef<IInterface>(static_cast<IPlaylistItem*>(container.Get())));
 }
 
 void TPlaybackViewCommands::BuildPlaylistCommands(QMenu& iMenu) {
@@ -77,7 +96,7 @@ void TPlaybackViewCommands::BuildPlaylistCommands(QMenu& iMenu) {
     AddShortcut(fPFLAction, QKeySequence(Qt::CTRL | Qt::Key_P));
     iMenu.addSeparator();
     const auto mixEditor = [this](const TRef<IPlaylist>& iItems) {
-        if (fView.fOnMixEditorRequest && iItems && iItems->GetCount() > 0) fView.fOnMixEditorRequest(fView, iItems);
+        if (fOnMixEditorRequest && iItems && iItems->GetCount() > 0) fOnMixEditorRequest(fView, iItems);
     };
     fMixPreviousAction =
         AddCommand(iMenu, "Mix Editor (this and previous)", [=, this] { mixEditor(fView.GetThisAndPrevious()); });
@@ -85,15 +104,15 @@ void TPlaybackViewCommands::BuildPlaylistCommands(QMenu& iMenu) {
         AddCommand(iMenu, "Mix Editor (selection)", [=, this] { mixEditor(fView.GetPlaylistSelection()); });
     fMixNextAction = AddCommand(iMenu, "Mix Editor (this and next)", [=, this] { mixEditor(fView.GetThisAndNext()); });
     iMenu.addSeparator();
-    fMixdownSelectionAction = AddCommand(iMenu, "Mixdown selection", [this] { fView.ShowMixdown(fView.GetPlaylistSelection()); });
+    fMixdownSelectionAction = AddCommand(iMenu, "Mixdown selection", [this] { ShowMixdown(fView.GetPlaylistSelection()); });
 
-    fCreateContainerAction = AddCommand(iMenu, "Create Container", [this] { fView.InsertContainerOfSelection(false); });
-    fCreateHookAction = AddCommand(iMenu, "Create Hook Container", [this] { fView.InsertContainerOfSelection(true); });
+    fCreateContainerAction = AddCommand(iMenu, "Create Container", [this] { InsertContainerOfSelection(false); });
+    fCreateHookAction = AddCommand(iMenu, "Create Hook Container", [this] { InsertContainerOfSelection(true); });
     iMenu.addSeparator();
 
     QMenu* playlist = iMenu.addMenu(Caption("This Playlist..."));
     AddCommand(*playlist, "Load...", [this] {
-        OpenPlaylistWithProgress(fView.GetInstance(), fView.fControl, _("Load Playlist"), nullptr, nullptr, true);
+        OpenPlaylistWithProgress(fView.GetInstance(), fView.GetPlaybackControl(), _("Load Playlist"), nullptr, nullptr, true);
     });
     AddCommand(*playlist, "Insert...", [this] {
         const TRef<IPlaylist> loaded = fView.GetInstance()->GetFactory()->CreatePlaylist();
@@ -106,18 +125,18 @@ void TPlaybackViewCommands::BuildPlaylistCommands(QMenu& iMenu) {
     AddCommand(*playlist, "Append...", [this] {
         const TRef<IPlaylist> loaded = fView.GetInstance()->GetFactory()->CreatePlaylist();
         if (LoadPlaylistFiles(fView.GetInstance(), loaded, _("Append playlist"), nullptr, nullptr, nullptr, true))
-            fView.fControl->Append(loaded, true);
+            fView.GetPlaybackControl()->Append(loaded, true);
     });
     AddCommand(*playlist, "Save...", [this] {
         std::string name;
-        ExecuteSavePlaylistDialog(fView.GetInstance(), fView.fControl, _("Save playlist"), nullptr, name);
+        ExecuteSavePlaylistDialog(fView.GetInstance(), fView.GetPlaybackControl(), _("Save playlist"), nullptr, name);
     });
     playlist->addSeparator();
     fMixdownPlaylistAction =
-        AddCommand(*playlist, "Mixdown...", [this] { fView.ShowMixdown(TRef<IPlaylist>(fView.fControl)); });
+        AddCommand(*playlist, "Mixdown...", [this] { ShowMixdown(TRef<IPlaylist>(fView.GetPlaybackControl())); });
     AddCommand(*playlist, "Check for errors", [this] {
         TMessagePrompt prompt;
-        prompt.Text = fView.fControl->ErrorCheck() ? _("No errors found.") : _("Some items caused errors.");
+        prompt.Text = fView.GetPlaybackControl()->ErrorCheck() ? _("No errors found.") : _("Some items caused errors.");
         prompt.Buttons = {_("OK")};
         ModalPrompts().ShowMessage(prompt);
     });
@@ -134,7 +153,7 @@ void TPlaybackViewCommands::BuildOptionMenus(QMenu& iMenu) {
             QString::fromStdString(PlaybackControlOptionToDisplayName(option)));
         action->setCheckable(true);
         QObject::connect(action, &QAction::triggered, &fView, GuardedSlot([this, option, on](bool iChecked) {
-                    fView.fControl->SetOptions(TPlaybackCommandParser::Switched(fView.fControl->GetOptions(), option, on(iChecked)));
+                    fView.GetPlaybackControl()->SetOptions(TPlaybackCommandParser::Switched(fView.GetPlaybackControl()->GetOptions(), option, on(iChecked)));
                     fView.ApplyGUIOptions();
                 }));
     }
@@ -148,7 +167,7 @@ void TPlaybackViewCommands::BuildOptionMenus(QMenu& iMenu) {
         if (option == plgoExpandComments) AddShortcut(action, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
         // A shortcut reaches the entry without the menu: the options decide.
         QObject::connect(action, &QAction::triggered, &fView, GuardedSlot([this, option](bool) {
-                    fView.SetGUIOptions(TPlaybackCommandParser::Switched(fView.fOptions, option, TOptionSwitch::osOnOff));
+                    fView.SetGUIOptions(TPlaybackCommandParser::Switched(fView.GUIOptions(), option, TOptionSwitch::osOnOff));
                 }));
     }
     fProgressBarMenu = iMenu.addMenu(Caption("Progress Bar"));
@@ -159,14 +178,14 @@ void TPlaybackViewCommands::BuildOptionMenus(QMenu& iMenu) {
         if (option == pboEnabled) AddShortcut(action, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P));
         QObject::connect(action, &QAction::triggered, &fView, GuardedSlot([this, option](bool) {
                     fView.SetProgressBarOptions(
-                        TPlaybackCommandParser::Switched(fView.fProgressBarOptions, option, TOptionSwitch::osOnOff));
+                        TPlaybackCommandParser::Switched(fView.ProgressBarOptions(), option, TOptionSwitch::osOnOff));
                 }));
     }
     iMenu.addSeparator();
     fAutomationAction = iMenu.addAction(Caption("Automation"));
     fAutomationAction->setCheckable(true);
     QObject::connect(fAutomationAction, &QAction::triggered, &fView,
-            GuardedSlot([this](bool iChecked) { fView.fControl->SetAutomation(iChecked); }));
+            GuardedSlot([this](bool iChecked) { fView.GetPlaybackControl()->SetAutomation(iChecked); }));
     iMenu.addSeparator();
 }
 
@@ -216,7 +235,7 @@ void TPlaybackViewCommands::BuildItemCommands(QMenu& iMenu) {
                     const TRef<IPlaylist> selection = fView.GetPlaylistSelection();
                     if (selection->GetCount() == 0) return;
                     const TRef<IPlaylistItem> item = selection->GetItem(0);
-                    SetItemTiming(*item, fView.fControl->GetMetadataOfItem(item).Get(), timing);
+                    SetItemTiming(*item, fView.GetPlaybackControl()->GetMetadataOfItem(item).Get(), timing);
                 }));
     }
 }
@@ -235,9 +254,9 @@ void TPlaybackViewCommands::Update() {
     fMixPreviousAction->setVisible(mixEditor && fView.GetThisAndPrevious()->GetCount() > 0);
     fMixSelectionAction->setVisible(mixEditor && count > 0);
     fMixNextAction->setVisible(mixEditor && fView.GetThisAndNext()->GetCount() > 0);
-    const bool mixdown = features.Contains(kfMixdown) && fView.MixdownModule();
+    const bool mixdown = features.Contains(kfMixdown) && MixdownModule();
     fMixdownSelectionAction->setVisible(mixdown && count > 0);
-    fMixdownPlaylistAction->setVisible(mixdown && fView.fControl->GetCount() > 0);
+    fMixdownPlaylistAction->setVisible(mixdown && fView.GetPlaybackControl()->GetCount() > 0);
     // The item dialogs come with the editing windows.
     const bool dialogs = ItemDialogsInstalled();
     const TRef<IPlaylistItem> focused = fView.GetFocusedPlaylistItem();
@@ -248,7 +267,7 @@ void TPlaybackViewCommands::Update() {
     fPropertiesAction->setVisible(dialogs && features.Contains(kfProperties) && count == 1);
     fCreateContainerAction->setVisible(count > 0);
     fCreateHookAction->setVisible(count > 0);
-    const TPlaybackControlOptions controlOptions = fView.fControl->GetOptions();
+    const TPlaybackControlOptions controlOptions = fView.GetPlaybackControl()->GetOptions();
     fControlOptionsMenu->menuAction()->setVisible(runtimeOptions);
     // The entries skip plcoAllowAutomation, the first value.
     for (int i = 0; i < fControlOptionsMenu->actions().size(); ++i)
@@ -256,13 +275,13 @@ void TPlaybackViewCommands::Update() {
             controlOptions.Contains(static_cast<TPlaybackControlOption>(i + 1)));
     fGUIOptionsMenu->menuAction()->setVisible(runtimeOptions);
     for (int i = 0; i < fGUIOptionsMenu->actions().size(); ++i)
-        fGUIOptionsMenu->actions()[i]->setChecked(fView.fOptions.Contains(static_cast<TPlaylistGUIOption>(i)));
+        fGUIOptionsMenu->actions()[i]->setChecked(fView.GUIOptions().Contains(static_cast<TPlaylistGUIOption>(i)));
     fProgressBarMenu->menuAction()->setVisible(runtimeOptions);
     for (int i = 0; i < fProgressBarMenu->actions().size(); ++i)
         fProgressBarMenu->actions()[i]->setChecked(
-            fView.fProgressBarOptions.Contains(static_cast<TProgressBarOption>(i)));
+            fView.ProgressBarOptions().Contains(static_cast<TProgressBarOption>(i)));
     fAutomationAction->setVisible(controlOptions.Contains(plcoAllowAutomation));
-    fAutomationAction->setChecked(fView.fControl->GetAutomation());
+    fAutomationAction->setChecked(fView.GetPlaybackControl()->GetAutomation());
     fMarkPlayedAction->setVisible(count > played);
     fSkipAction->setVisible(count == 1);
     fRecycleAction->setVisible(played > 0);
@@ -289,8 +308,8 @@ void TPlaybackViewCommands::MoveFocusTo(TListTreeNode* iNode) {
 }
 
 bool TPlaybackViewCommands::Execute(const std::string& iCommand) {
-    if (!fView.fControl) return false;
-    const TViewCommand command = TPlaybackViewCommandParser(fView.fControl->GetIndex()).Parse(iCommand);
+    if (!fView.GetPlaybackControl()) return false;
+    const TViewCommand command = TPlaybackViewCommandParser(fView.GetPlaybackControl()->GetIndex()).Parse(iCommand);
     const TRef<IPlaylistItem> focusedItem = fView.GetFocusedPlaylistItem();
     switch (command.Kind) {
     case TViewCommandKind::vckNone:
@@ -298,11 +317,11 @@ bool TPlaybackViewCommands::Execute(const std::string& iCommand) {
     case TViewCommandKind::vckMoveDown:
     case TViewCommandKind::vckMoveUp: {
         if (!focusedItem) return false;
-        const int i = fView.fControl->IndexOf(focusedItem);
-        if (command.Kind == TViewCommandKind::vckMoveDown && i >= 0 && i < fView.fControl->GetCount() - 1)
-            fView.fControl->Move(i, i + 1);
+        const int i = fView.GetPlaybackControl()->IndexOf(focusedItem);
+        if (command.Kind == TViewCommandKind::vckMoveDown && i >= 0 && i < fView.GetPlaybackControl()->GetCount() - 1)
+            fView.GetPlaybackControl()->Move(i, i + 1);
         else if (command.Kind == TViewCommandKind::vckMoveUp && i > 0)
-            fView.fControl->Move(i, i - 1);
+            fView.GetPlaybackControl()->Move(i, i - 1);
         return true;
     }
     case TViewCommandKind::vckCursorUp:
@@ -332,23 +351,23 @@ bool TPlaybackViewCommands::Execute(const std::string& iCommand) {
         return true;
     case TViewCommandKind::vckGUIOption:
         if (command.GUIOption)
-            fView.SetGUIOptions(TPlaybackCommandParser::Switched(fView.fOptions, *command.GUIOption, command.Switch));
+            fView.SetGUIOptions(TPlaybackCommandParser::Switched(fView.GUIOptions(), *command.GUIOption, command.Switch));
         return true;
     case TViewCommandKind::vckProgressBar:
         if (command.ProgressBarOption)
             fView.SetProgressBarOptions(
-                TPlaybackCommandParser::Switched(fView.fProgressBarOptions, *command.ProgressBarOption, command.Switch));
+                TPlaybackCommandParser::Switched(fView.ProgressBarOptions(), *command.ProgressBarOption, command.Switch));
         return true;
     case TViewCommandKind::vckPlayerLoad:
-        if (!focusedItem || command.Player < 0 || command.Player >= fView.fControl->GetPlayerCount()) return false;
-        fView.fControl->GetPlayer(command.Player)->Open(focusedItem, nullptr);
+        if (!focusedItem || command.Player < 0 || command.Player >= fView.GetPlaybackControl()->GetPlayerCount()) return false;
+        fView.GetPlaybackControl()->GetPlayer(command.Player)->Open(focusedItem, nullptr);
         return true;
     case TViewCommandKind::vckEdit:
         if (!focusedItem) return false;
         fView.ShowFocusedItemProperties();
         return true;
     case TViewCommandKind::vckEvents:
-        return focusedItem && ShowEventScheduler(&fView, fView.fControl->GetIndex(), fView.fControl->GetEventList(), fView.GetInstance());
+        return focusedItem && ShowEventScheduler(&fView, fView.GetPlaybackControl()->GetIndex(), fView.GetPlaybackControl()->GetEventList(), fView.GetInstance());
     case TViewCommandKind::vckExtraPFL:
         if (!focusedItem || !fView.GetInstance()->GetFeatures().Contains(kfExtraPFL)) return false;
         fView.ExtraPFL(command.Switch);
@@ -382,16 +401,16 @@ TListTreeNode* TPlaybackViewCommands::RowBelow(TListTreeNode* iFocused) {
 }
 
 bool TPlaybackViewCommands::RequestMixEditor(TViewCommandKind iKind) {
-    const bool mixEditor = fView.fOnMixEditorRequest && fView.GetInstance() && fView.GetInstance()->GetModules() &&
+    const bool mixEditor = fOnMixEditorRequest && fView.GetInstance() && fView.GetInstance()->GetModules() &&
                            FindModuleByInterface(*fView.GetInstance(), IMixEditorModule::IID, false) != nullptr;
     if (!mixEditor) return false;
     if (iKind == TViewCommandKind::vckMixEditorSelection) {
-        fView.fOnMixEditorRequest(fView, fView.GetPlaylistSelection());
+        fOnMixEditorRequest(fView, fView.GetPlaylistSelection());
         return true;
     }
     const TRef<IPlaylist> pair =
         iKind == TViewCommandKind::vckMixEditorPrevious ? fView.GetThisAndPrevious() : fView.GetThisAndNext();
-    if (pair->GetCount() > 0) fView.fOnMixEditorRequest(fView, pair);
+    if (pair->GetCount() > 0) fOnMixEditorRequest(fView, pair);
     return true;
 }
 

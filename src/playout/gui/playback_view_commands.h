@@ -9,7 +9,8 @@
 // checked for the selection and the options each time the menu opens. The
 // text commands addressed to the view's playlist ("PLAYLIST n ..." for
 // playlist n, the playback control's index + 1, and "PLAYER n-d LOAD").
-// Owned by its view; what they run are the view's operations.
+// Owned by its view; what they run are the view's operations, and the
+// playlist commands (mixdown, containers) its own.
 
 #include <QKeySequence>
 
@@ -17,17 +18,24 @@
 #include <functional>
 #include <string>
 
+#include "core/base/interface.h"
+
 class QAction;
 class QMenu;
 
 namespace korvandi {
 
 class TPlaybackTreeView;
+class IPlaylist;
+class IMixdownModule;
 struct TListTreeNode;
 enum class TViewCommandKind : uint8_t;
 
 class TPlaybackViewCommands {
 public:
+    // What the mix editor commands ask the window for: the editor with the items.
+    using TMixEditorRequestEvent = std::function<void(TPlaybackTreeView&, const TRef<IPlaylist>&)>;
+
     explicit TPlaybackViewCommands(TPlaybackTreeView& iView) : fView(iView) {}
     TPlaybackViewCommands(const TPlaybackViewCommands&) = delete;
     TPlaybackViewCommands& operator=(const TPlaybackViewCommands&) = delete;
@@ -38,8 +46,15 @@ public:
     void Update();
     // As the view's ExecuteCommand (playback_tree_view.h).
     bool Execute(const std::string& iCommand);
+    void SetOnMixEditorRequest(TMixEditorRequestEvent iEvent) { fOnMixEditorRequest = std::move(iEvent); }
 
 private:
+    // A container (a hook container with iHook) of the selected items, inserted before the first of them.
+    void InsertContainerOfSelection(bool iHook);
+    // The mixdown module, or none when the program has none.
+    TRef<IMixdownModule> MixdownModule();
+    // The mixdown window for the items, when they are any and the module is there.
+    void ShowMixdown(const TRef<IPlaylist>& iItems);
     void BuildPlaylistCommands(QMenu& iMenu);
     void BuildOptionMenus(QMenu& iMenu);
     void BuildItemCommands(QMenu& iMenu);
@@ -53,6 +68,7 @@ private:
     bool RequestMixEditor(TViewCommandKind iKind);
 
     TPlaybackTreeView& fView;
+    TMixEditorRequestEvent fOnMixEditorRequest;
     QAction* fMarkPlayedAction = nullptr;
     QAction* fSkipAction = nullptr;
     QAction* fRecycleAction = nullptr;

@@ -64,7 +64,8 @@ TRampTimeSource RampSource(const TPlaybackPlayerCopy* iPlayer, const IInterface*
 
 } // namespace playback_view
 
-TPlaybackViewCopies::TPlaybackViewCopies(TPlaybackTreeView& iView) : fView(iView) {}
+TPlaybackViewCopies::TPlaybackViewCopies(TPlaybackTreeView& iView, TRef<IPlaybackControl> iControl)
+    : fView(iView), fControl(std::move(iControl)) {}
 
 TPlaybackViewCopies::~TPlaybackViewCopies() = default;
 
@@ -130,17 +131,17 @@ void TPlaybackViewCopies::CopyMetadata(TListTreeNode* iNode) {
 
 void TPlaybackViewCopies::CopyState(TListTreeNode* iNode) {
     TPlaybackNodeData& data = fView.DataOf(iNode);
-    if (iNode->Kind != kListNodeKind || iNode->Parent != fView.Model().Root() || !fView.fControl) return;
+    if (iNode->Kind != kListNodeKind || iNode->Parent != fView.Model().Root() || !fControl) return;
     const TRef<IPlaylistItem> item = ItemOf(iNode);
-    TReadBracket read(*fView.fControl);
-    const int index = fView.fControl->IndexOf(item);
+    TReadBracket read(*fControl);
+    const int index = fControl->IndexOf(item);
     data.Odd = index >= 0 && index % 2 == 1;
     data.PlayerIndex = -1;
     data.State = psEmpty;
     if (index < 0) return;
-    data.PlayerIndex = fView.fControl->GetPlayerOfItem(item);
-    const TRef<IPlaylistPlayerControl> player = data.PlayerIndex >= 0 && data.PlayerIndex < fView.fControl->GetPlayerCount()
-                                                    ? fView.fControl->GetPlayer(data.PlayerIndex)
+    data.PlayerIndex = fControl->GetPlayerOfItem(item);
+    const TRef<IPlaylistPlayerControl> player = data.PlayerIndex >= 0 && data.PlayerIndex < fControl->GetPlayerCount()
+                                                    ? fControl->GetPlayer(data.PlayerIndex)
                                                     : nullptr;
     const TPlaylistItemStatusFlags flags = data.Copy.Flags;
     if (data.Copy.ItemState == pisHistory) {
@@ -179,7 +180,7 @@ bool TPlaybackViewCopies::RecopyRow(TListTreeNode* iNode) {
         after.ItemState != before.ItemState || !(after.Flags == before.Flags) || after.Underrun != before.Underrun ||
         after.Prebuffered != before.Prebuffered || data.State != state || data.PlayerIndex != player ||
         data.Odd != odd) {
-        fView.InitializeRow(iNode);
+        fView.Look().InitializeRow(iNode);
         fView.RepaintRow(iNode);
         return true;
     }
@@ -206,14 +207,14 @@ void TPlaybackViewCopies::RecopyAllRows() {
 // ---- Players and the 50 ms pass ---------------------------------------------
 
 void TPlaybackViewCopies::CopyPlayers() {
-    if (!fView.fControl) return;
-    TReadBracket read(*fView.fControl);
-    fAutomation = fView.fControl->GetAutomation();
-    const int count = fView.fControl->GetPlayerCount();
+    if (!fControl) return;
+    TReadBracket read(*fControl);
+    fAutomation = fControl->GetAutomation();
+    const int count = fControl->GetPlayerCount();
     fPlayers.resize(count);
     for (int index = 0; index < count; ++index) {
         TPlaybackPlayerCopy& copy = fPlayers[index];
-        const TRef<IPlaylistPlayerControl> player = fView.fControl->GetPlayer(index);
+        const TRef<IPlaylistPlayerControl> player = fControl->GetPlayer(index);
         copy.State = player->GetState();
         copy.IsNext = player->GetIsNext();
         copy.PFL = player->GetPFL();
@@ -234,7 +235,7 @@ void TPlaybackViewCopies::CopyPlayers() {
         copy.SourceCueable = copy.Source && copy.Source->IsCueable();
         copy.Position = copy.SourceCueable ? copy.Source->GetPosition() : 0;
         copy.Bar.reset();
-        if (fView.fProgressBarOptions.Contains(pboEnabled) && (copy.PFL || OnAir(copy.State)))
+        if (fView.ProgressBarOptions().Contains(pboEnabled) && (copy.PFL || OnAir(copy.State)))
             copy.Bar = ReadProgressBarTimes(item, fView.GetInstance().Get(), OnAir(copy.State) ? copy.Source : copy.PFLSource,
                                             copy.HookMode);
     }
@@ -246,7 +247,7 @@ const TPlaybackPlayerCopy* TPlaybackViewCopies::PlayerCopy(int iIndex) const {
 }
 
 void TPlaybackViewCopies::TimerTick() {
-    if (!fView.fControl) return;
+    if (!fControl) return;
     CopyPlayers();
     MovingCellsPass();
 }
@@ -272,7 +273,7 @@ void TPlaybackViewCopies::CopyRate() {
 }
 
 void TPlaybackViewCopies::PositionTick() {
-    if (!fView.fControl) return;
+    if (!fControl) return;
     CopyPositions();
     MovingCellsPass();
 }
@@ -290,21 +291,21 @@ void TPlaybackViewCopies::SetSeen(bool iSeen) {
 
 QString TPlaybackViewCopies::OverlayTextOf(const TPlaybackPlayerCopy& iPlayer) const {
     QStringList parts;
-    const bool truncate = fView.fOptions.Contains(plgoTruncateTime);
-    if (fView.fOptions.Contains(plgoEOFWarningOverlay) && iPlayer.State == psEOF) {
+    const bool truncate = fView.GUIOptions().Contains(plgoTruncateTime);
+    if (fView.GUIOptions().Contains(plgoEOFWarningOverlay) && iPlayer.State == psEOF) {
         parts << QStringLiteral("EOF");
     } else if (Playing(iPlayer.State)) {
-        if (fView.fOptions.Contains(plgoRampOverlay) && iPlayer.SourceCueable && iPlayer.Item) {
+        if (fView.GUIOptions().Contains(plgoRampOverlay) && iPlayer.SourceCueable && iPlayer.Item) {
             const std::string ramp = FormatPlayerRampTime(RampSource(&iPlayer, iPlayer.Item.Get(), {}),
-                                                          fView.fTimeFormatRampOverlay, fView.fRampSeparator, false,
-                                                          truncate, fView.fOptions.Contains(plgoNearestRamp));
+                                                          fView.Look().TimeFormatRampOverlay(), fView.Look().RampSeparator(), false,
+                                                          truncate, fView.GUIOptions().Contains(plgoNearestRamp));
             if (!ramp.empty()) parts << Text(ramp);
         }
-        if (fView.fOptions.Contains(plgoEOFWarningOverlay) && iPlayer.EOFWarning > 0 && iPlayer.SourceCueable &&
+        if (fView.GUIOptions().Contains(plgoEOFWarningOverlay) && iPlayer.EOFWarning > 0 && iPlayer.SourceCueable &&
             iPlayer.Position > iPlayer.DisplayEnd - iPlayer.EOFWarning) {
             if (iPlayer.Position <= iPlayer.DisplayEnd)
                 parts << QStringLiteral("-") +
-                             Text(FormatTimeValue(fView.fTimeFormatEOFWarningOverlay, truncate,
+                             Text(FormatTimeValue(fView.Look().TimeFormatEOFWarningOverlay(), truncate,
                                                   iPlayer.DisplayEnd - iPlayer.Position));
             else
                 parts << QStringLiteral("EOF");
@@ -314,25 +315,25 @@ QString TPlaybackViewCopies::OverlayTextOf(const TPlaybackPlayerCopy& iPlayer) c
 }
 
 std::string TPlaybackViewCopies::CountdownOf(const TPlaybackPlayerCopy& iPlayer) const {
-    return iPlayer.SourceCueable ? FormatTimeValue(fView.fTimeFormatDuration, fView.fOptions.Contains(plgoTruncateTime),
+    return iPlayer.SourceCueable ? FormatTimeValue(fView.Look().TimeFormatDuration(), fView.GUIOptions().Contains(plgoTruncateTime),
                                                    iPlayer.DisplayEnd - iPlayer.Position)
                                  : std::string();
 }
 
 bool TPlaybackViewCopies::OverlayShown() const {
-    const TPlaylistGUIOptions options = fView.fOptions;
+    const TPlaylistGUIOptions options = fView.GUIOptions();
     return options.Contains(plgoRampOverlay) || options.Contains(plgoEOFWarningOverlay);
 }
 
 void TPlaybackViewCopies::MovingCellsPass() {
     QStringList parts;
-    const bool enabled = fView.fProgressBarOptions.Contains(pboEnabled);
-    if (enabled || fView.fOptions.Contains(plgoShowPosition) || OverlayShown()) {
+    const bool enabled = fView.ProgressBarOptions().Contains(pboEnabled);
+    if (enabled || fView.GUIOptions().Contains(plgoShowPosition) || OverlayShown()) {
         for (const TPlaybackPlayerCopy& player : fPlayers) {
             TListTreeNode* node = player.Item ? fView.FindNodeOfItem(player.Item) : nullptr;
             if (QString part = OverlayTextOf(player); !part.isEmpty()) parts << std::move(part);
             // The countdowns move by the second: painted when their text turns.
-            if (Playing(player.State) && fView.fOptions.Contains(plgoShowPosition) && player.ItemCueable && node) {
+            if (Playing(player.State) && fView.GUIOptions().Contains(plgoShowPosition) && player.ItemCueable && node) {
                 // A cell that is not painted (hidden, scrolled away) keeps
                 // its old text: it is asked for again only when the
                 // countdown turns, not on every pass.
@@ -343,13 +344,13 @@ void TPlaybackViewCopies::MovingCellsPass() {
                 if (countdown != data.CountdownSeen) {
                     data.CountdownSeen = std::move(countdown);
                     bool bold = false;
-                    if (QString text = fView.DurationText(node, bold); text != data.DurationShown) {
+                    if (QString text = fView.Look().DurationText(node, bold); text != data.DurationShown) {
                         fView.RepaintCell(node, pcDuration);
                         data.DurationShown = std::move(text);
                     }
                 }
                 if (player.CuePositions[ptRamp1] > 0)
-                    if (QString text = fView.RampText(node); text != data.RampShown) {
+                    if (QString text = fView.Look().RampText(node); text != data.RampShown) {
                         fView.RepaintCell(node, pcRamp);
                         data.RampShown = std::move(text);
                     }
@@ -391,19 +392,19 @@ bool TPlaybackViewCopies::LooksSameAhead(double iSeconds) {
     shift(iSeconds);
     bool same = true;
     QStringList parts;
-    const bool enabled = fView.fProgressBarOptions.Contains(pboEnabled);
+    const bool enabled = fView.ProgressBarOptions().Contains(pboEnabled);
     for (const TPlaybackPlayerCopy& player : fPlayers) {
         if (QString part = OverlayTextOf(player); !part.isEmpty()) parts << std::move(part);
         if (!Moves(player) || !player.Item) continue;
         TListTreeNode* node = fView.FindNodeOfItem(player.Item);
         if (!node) continue;
         const TPlaybackNodeData& data = fView.DataOf(node);
-        if (Playing(player.State) && fView.fOptions.Contains(plgoShowPosition) && player.ItemCueable &&
+        if (Playing(player.State) && fView.GUIOptions().Contains(plgoShowPosition) && player.ItemCueable &&
             (CountdownOf(player) != data.CountdownSeen ||
-             (player.CuePositions[ptRamp1] > 0 && fView.RampText(node) != data.RampShown)))
+             (player.CuePositions[ptRamp1] > 0 && fView.Look().RampText(node) != data.RampShown)))
             same = false;
         if (same && enabled && !data.ProgressRect.isEmpty()) {
-            ProgressBarFillsInto(player.Bar, fView.fProgressBarOptions, fView.fProgressBarColors,
+            ProgressBarFillsInto(player.Bar, fView.ProgressBarOptions(), fView.Look().ProgressBarColors(),
                                  data.ProgressRect.size(), fFillsScratch);
             if (fFillsScratch != data.ProgressFills) same = false;
         }
@@ -416,14 +417,14 @@ bool TPlaybackViewCopies::LooksSameAhead(double iSeconds) {
 
 void TPlaybackViewCopies::RepaintProgressBar(TListTreeNode* iNode) {
     TPlaybackNodeData& data = fView.DataOf(iNode);
-    const TPlaybackPlayerCopy* player = PlayerCopy(fView.GetNodePlayerIndex(iNode));
+    const TPlaybackPlayerCopy* player = PlayerCopy(fView.Look().GetNodePlayerIndex(iNode));
     // A bar not painted yet comes with its cell; a painted one only when one
     // of its pixels would change, which for a song is about once a second.
     if (data.ProgressRect.isEmpty() || !player) {
         fView.RepaintCell(iNode, pcTitle);
         return;
     }
-    ProgressBarFillsInto(player->Bar, fView.fProgressBarOptions, fView.fProgressBarColors, data.ProgressRect.size(),
+    ProgressBarFillsInto(player->Bar, fView.ProgressBarOptions(), fView.Look().ProgressBarColors(), data.ProgressRect.size(),
                          fFillsScratch);
     if (fFillsScratch == data.ProgressFills) return;
     const QRect cell = fView.visualRect(fView.Model().IndexOf(iNode, pcTitle));

@@ -18,6 +18,7 @@
 #include "core/base/main_thread.h"
 #include "gui/list_tree_view.h"
 #include "gui/progress_bar.h"
+#include "playout/playback_control.h"
 
 namespace korvandi {
 
@@ -26,7 +27,8 @@ struct TPlaybackPlayerCopy;
 
 class TPlaybackViewCopies {
 public:
-    explicit TPlaybackViewCopies(TPlaybackTreeView& iView);
+    // iControl: the view's playback control (none: no copies).
+    TPlaybackViewCopies(TPlaybackTreeView& iView, TRef<IPlaybackControl> iControl);
     ~TPlaybackViewCopies();
     TPlaybackViewCopies(const TPlaybackViewCopies&) = delete;
     TPlaybackViewCopies& operator=(const TPlaybackViewCopies&) = delete;
@@ -78,6 +80,7 @@ private:
     void CopyRate();
 
     TPlaybackTreeView& fView;
+    const TRef<IPlaybackControl> fControl;
     QString fOverlayText;
     // The pass over the moving cells, every kMovingCellsMs on the GUI
     // thread's polling grid while a player moves and the view is seen.

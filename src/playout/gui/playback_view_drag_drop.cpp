@@ -100,10 +100,10 @@ bool TPlaybackViewDragDrop::GetDropTarget(TListTreeNode* iNode, TDropMode iMode,
                                       int& oIndex) {
     oPlaylist = nullptr;
     oIndex = 0;
-    if (!fView.fControl) return false;
+    if (!fControl) return false;
     if (!iNode || iNode == fView.Model().Root()) {
-        oPlaylist = fView.fControl;
-        oIndex = fView.fControl->GetCount();
+        oPlaylist = fControl;
+        oIndex = fControl->GetCount();
         return true;
     }
     switch (iNode->Kind) {
@@ -117,15 +117,15 @@ bool TPlaybackViewDragDrop::GetDropTarget(TListTreeNode* iNode, TDropMode iMode,
         return oPlaylist != nullptr;
     }
     case kPlaybackUnderrunKind: {
-        const int index = fView.fControl->IndexOf(iNode->Item);
+        const int index = fControl->IndexOf(iNode->Item);
         if (index < 0) return false;
-        oPlaylist = fView.fControl;
+        oPlaylist = fControl;
         oIndex = index;
         return true;
     }
     case kListNodeKind: {
         const TRef<IContainerPlaylistItem> container = Supports<IContainerPlaylistItem>(iNode->Item);
-        if (container && iMode == TDropMode::dmOnNode && fView.fOptions.Contains(plgoExpandContainers)) {
+        if (container && iMode == TDropMode::dmOnNode && fView.GUIOptions().Contains(plgoExpandContainers)) {
             oPlaylist = container->GetPlaylist();
             oIndex = oPlaylist ? oPlaylist->GetCount() : 0;
             return oPlaylist != nullptr;
@@ -155,7 +155,7 @@ void TPlaybackViewDragDrop::MoveSelection(const TRef<IPlaylist>& iTarget, int iI
     const TRef<IPlaylist> owner = fView.GetSelectionParentPlaylist();
     if (!owner || selection->GetCount() == 0) return;
     // A container never goes into itself: the drop would lose it.
-    const int regionCount = fView.fRegionNames ? fView.fRegionNames->GetCount() : 1;
+    const int regionCount = fRegionNames ? fRegionNames->GetCount() : 1;
     for (int i = 0; i < selection->GetCount(); ++i)
         if (HoldsPlaylist(selection->GetItem(i), iTarget.Get(), regionCount)) return;
     // Where each item stood, to put it back when the insertion fails.
@@ -181,7 +181,7 @@ void TPlaybackViewDragDrop::MoveSelection(const TRef<IPlaylist>& iTarget, int iI
 
     // The playback control's bracket first, as the engine takes it before
     // those of the playlists inside it; then the target's.
-    TUpdateBracket control(*fView.fControl);
+    TUpdateBracket control(*fControl);
     TUpdateBracket update(*iTarget);
     const int count = iTarget->GetCount();
     const int index = std::clamp(iIndex, 0, count);

@@ -9,8 +9,10 @@
 
 #include <Qt>
 
+#include "core/base/strings_adapter.h"
 #include "gui/list_tree_view.h"
 #include "playlist/playlist.h"
+#include "playout/playback_control.h"
 
 class QMimeData;
 
@@ -21,7 +23,9 @@ class TPlaybackTreeView;
 
 class TPlaybackViewDragDrop {
 public:
-    explicit TPlaybackViewDragDrop(TPlaybackTreeView& iView) : fView(iView) {}
+    // iControl: the view's playback control; iRegionNames: the names of the regions.
+    TPlaybackViewDragDrop(TPlaybackTreeView& iView, TRef<IPlaybackControl> iControl, TRef<IStrings> iRegionNames)
+        : fView(iView), fControl(std::move(iControl)), fRegionNames(std::move(iRegionNames)) {}
     TPlaybackViewDragDrop(const TPlaybackViewDragDrop&) = delete;
     TPlaybackViewDragDrop& operator=(const TPlaybackViewDragDrop&) = delete;
 
@@ -44,6 +48,8 @@ public:
 
 private:
     TPlaybackTreeView& fView;
+    const TRef<IPlaybackControl> fControl;
+    const TRef<IStrings> fRegionNames;
 };
 
 } // namespace korvandi

@@ -3,6 +3,7 @@
 // Small helpers the files of the on-air playlist view share (the view,
 // its rows and copies, its input and its delegate).
 
+#include <algorithm>
 #include <string>
 
 #include "gui/list_tree_view.h"
@@ -13,6 +14,26 @@ namespace korvandi::playback_view {
 
 inline TRef<IPlaylistItem> ItemOf(TListTreeNode* iNode) {
     return iNode ? Supports<IPlaylistItem>(iNode->Item) : nullptr;
+}
+
+inline TPlaybackNodeData& DataOf(TListTreeNode* iNode) {
+    return TPlaybackTreeView::DataOf(iNode);
+}
+
+// The depth of a row: 0 for a top-level row.
+inline int NodeLevel(const TListTreeNode* iNode) {
+    int level = -1;
+    for (const TListTreeNode* node = iNode; node && node->Parent; node = node->Parent)
+        ++level;
+    return std::max(level, 0);
+}
+
+// The top-level row a row stands under (the row itself at the top).
+inline TListTreeNode* TopLevelAncestor(TListTreeNode* iNode) {
+    TListTreeNode* node = iNode;
+    while (node && node->Parent && node->Parent->Parent)
+        node = node->Parent;
+    return node;
 }
 
 inline TRef<IPlaylistItemMetadata> MetadataOf(TListTreeNode* iNode) {

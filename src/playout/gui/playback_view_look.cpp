@@ -1,8 +1,12 @@
-// The rows of the on-air playlist view: everything read from the copies of
-// what each row shows (state, colour, fonts, texts, heights, own icons), and
-// the overlay (the copies and the 50 ms pass: playback_view_copies.cpp).
+// How the rows of the on-air playlist view look: the skin, and everything
+// read from the copies of what each row shows (state, colour, fonts, texts,
+// heights, own icons), and the overlay (the copies and the 50 ms pass:
+// playback_view_copies.cpp).
+
+#include "playout/gui/playback_view_look.h"
 
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,6 +15,7 @@
 #include <cmath>
 
 #include "core/base/date_time_format.h"
+#include "core/base/system_log.h"
 #include "core/base/text.h"
 #include "core/base/time_value.h"
 #include "core/base/translate.h"
@@ -18,32 +23,197 @@
 #include "gui/colors.h"
 #include "gui/gui_exceptions.h"
 #include "gui/qt_text.h"
+#include "gui/window_helpers.h"
 #include "playlist/items/inline_data.h"
 #include "playlist/item_helpers.h"
 #include "playlist/items/playlist_item.h"
 #include "playout/gui/playback_tree_view.h"
+#include "playout/gui/playback_view_copies.h"
 #include "playout/gui/playback_view_parts.h"
 
 namespace korvandi {
 
 using namespace playback_view;
 
+namespace {
+
+constexpr const char* kSkin = "skin";
+constexpr const char* kGuiCategory = "gui";
+constexpr const char* kGeneralSection = "General";
+
+bool ParseInt(const std::string& iText, int& oValue) {
+    int32_t value = 0;
+    if (!TryStrToInt(iText, value)) return false;
+    oValue = value;
+    return true;
+}
+
+} // namespace
+
+TPlaybackViewLook::TPlaybackViewLook(TPlaybackTreeView& iView, const TPlaybackViewCopies& iCopies,
+                                     TRef<IStrings> iRegionNames)
+    : fView(iView), fCopies(iCopies), fRegionNames(std::move(iRegionNames)),
+      fProgressBarColors(DefaultOnAirProgressBarColors()) {}
+
+// ---- The skin and the formats ------------------------------------------------
+
+void TPlaybackViewLook::ReadTexts(IConfiguration& iConfig, const std::string& iSection) {
+    fTimeFormatDuration = iConfig.ReadString(kGuiCategory, iSection, "TimeFormatDuration", "nn:ss");
+    fTimeFormatRamp = iConfig.ReadString(kGuiCategory, iSection, "TimeFormatRamp", "ss");
+    fTimeFormatRampOverlay =
+        iConfig.ReadString(kGuiCategory, iSection, "TimeFormatRampOverlay", fTimeFormatRamp);
+    fTimeFormatEOFWarningOverlay =
+        iConfig.ReadString(kGuiCategory, iSection, "TimeFormatEOFWarningOverlay", fTimeFormatDuration);
+    fClockFormat = iConfig.ReadString(kGuiCategory, kGeneralSection, "ClockFormat", "tt");
+    fRampSeparator = iConfig.ReadString(kGuiCategory, kGeneralSection, "RampSeparator", "/");
+}
+
+void TPlaybackViewLook::SkinError(const std::string& iKey, const std::string& iValue) {
+    SystemLogError(Fill(kPlaybackBadSkinValue, iKey, iValue));
+}
+
+void TPlaybackViewLook::LoadSkin(IConfiguration& iSkin, const std::vector<std::string>& iSections) {
+    IConfiguration& skin = iSkin;
+    const auto readColor = [&](const char* iKey, TColor iDefault) -> TColor {
+        const std::string text = skin.ReadStringEx(kSkin, iSections, iKey, "");
+        if (text.empty()) return iDefault;
+        try {
+            return StrToColorSafe(text, 0);
+        } catch (const Exception&) {
+            SkinError(iKey, text);
+            return 0;
+        }
+    };
+    const auto readInt = [&](const char* iKey, int iDefault) -> int {
+        const std::string text = skin.ReadStringEx(kSkin, iSections, iKey, "");
+        if (text.empty()) return iDefault;
+        int value = 0;
+        if (ParseInt(text, value)) return value;
+        SkinError(iKey, text);
+        return iDefault;
+    };
+
+    try {
+        fProgressBarColors = ReadProgressBarColors(skin, kSkin, iSections, fProgressBarColors);
+    } catch (const Exception& e) {
+        SkinError("ProgressBar", e.what());
+    }
+    const std::string background = skin.ReadStringEx(kSkin, iSections, "BackgroundColor", "");
+    if (!background.empty()) {
+        QPalette colors = fView.palette();
+        colors.setColor(QPalette::Base, ToQColor(readColor("BackgroundColor", 0xFFFFFF)));
+        fView.setPalette(colors);
+    }
+    fSelectedFontColor = readColor("SelectedFontColor", fSelectedFontColor);
+    TTreeColors treeColors = fView.GetTreeColors();
+    try {
+        ApplyTreeColors(skin, iSections, treeColors);
+        fView.SetTreeColors(treeColors);
+    } catch (const Exception& e) {
+        SkinError("Tree colours", e.what());
+    }
+    const int mainColumn = readInt("MainColumn", -2);
+    if (mainColumn >= -1 && mainColumn < pcCount) fView.setTreePosition(mainColumn);
+    fGridSolid =
+        skin.ReadStringEx(kSkin, iSections, "GridLineStyle", fGridSolid ? "solid" : "dotted") == "solid";
+    fGridLines = skin.ReadOnOffEx(kSkin, iSections, "GridLines", fGridLines);
+    fVertGridLines = skin.ReadOnOffEx(kSkin, iSections, "VertGridLines", fVertGridLines);
+    fProgressBarHeight = readInt("ProgressBarHeight", fProgressBarHeight);
+    fHideSelection = skin.ReadOnOffEx(kSkin, iSections, "HideSelection", fHideSelection);
+    ApplyColumnLayout(skin, iSections);
+    fTitlePercentage = std::clamp(readInt("TitlePercentage", fTitlePercentage), 0, 100);
+    fIconSize = readInt("IconSize", fIconSize);
+    skin.ReadFontEx(kSkin, iSections, "Overlay", fOverlayFont);
+    const std::string overlayBackground = skin.ReadStringEx(kSkin, iSections, "OverlayBackgroundColor", "");
+    if (!overlayBackground.empty()) fOverlayBackground = readColor("OverlayBackgroundColor", 0);
+    fOverlayOutlineWidth = readInt("OverlayOutlineWidth", fOverlayOutlineWidth);
+    fOverlayOutlineColor = readColor("OverlayOutlineColor", fOverlayOutlineColor);
+    fOverlayPosition = skin.ReadStringEx(kSkin, iSections, "OverlayPosition", fOverlayPosition);
+    fOverlayPaddingX = readInt("OverlayPaddingX", fOverlayPaddingX);
+    fOverlayPaddingY = readInt("OverlayPaddingY", fOverlayPaddingY);
+
+    fRules.AddLines(skin.ReadSectionValuesEx(kSkin, iSections),
+                    [this](const std::string& iKey, const std::string& iValue) { SkinError(iKey, iValue); });
+}
+
+void TPlaybackViewLook::ApplyColumnLayout(IConfiguration& iConfig,
+                                          const std::vector<std::string>& iSections) {
+    const TPlaybackColumnLayout layout = ParseColumnLayout(
+        iConfig.ReadStringEx(kSkin, iSections, "ColWidths", ""),
+        iConfig.ReadStringEx(kSkin, iSections, "HideColumns", ""),
+        iConfig.ReadStringEx(kSkin, iSections, "ColumnOrder", ""), pcCount,
+        [this](const std::string& iKey, const std::string& iValue) { SkinError(iKey, iValue); });
+    if (layout.WidthsSet) {
+        fColWidthsSet = true;
+        for (int column = 0; column < pcCount; ++column)
+            fView.header()->setSectionResizeMode(
+                column, column == layout.AutoSizeColumn ? QHeaderView::Stretch : QHeaderView::Interactive);
+        for (int column = 0; column < pcCount; ++column) {
+            if (!layout.Widths[column]) continue;
+            fView.setColumnHidden(column, *layout.Widths[column] == 0);
+            if (*layout.Widths[column] > 0) fView.header()->resizeSection(column, *layout.Widths[column]);
+        }
+    }
+    for (int column = 0; column < pcCount; ++column)
+        if (layout.Hidden[column]) fView.setColumnHidden(column, true);
+    for (const auto& [column, position] : layout.Moves)
+        fView.header()->moveSection(fView.header()->visualIndex(column), position);
+}
+
+void TPlaybackViewLook::SizeTimeColumn() {
+    if (fColWidthsSet) return;
+    const QFontMetrics metrics(ToQFont(GetDefaultFont(nullptr, 0, plfcDuration, psEmpty)));
+    int width = metrics.horizontalAdvance(QStringLiteral("@@0:00:00")) + 8;
+    if (fView.treePosition() == pcTime) width += 24;
+    fView.header()->resizeSection(pcTime, width);
+}
+
+// ---- Row caches ----------------------------------------------------------------
+
+void TPlaybackViewLook::InitializeRow(TListTreeNode* iNode) {
+    TPlaybackNodeData& data = DataOf(iNode);
+    if (iNode->Kind == kListNodeKind) {
+        const bool hasComment = !data.Copy.Comment.empty();
+        if (!data.HasCommentButton && hasComment) {
+            data.HasCommentButton = true;
+            data.CommentChecked = fView.GUIOptions().Contains(plgoExpandComments);
+        } else if (data.HasCommentButton && !hasComment) {
+            data.HasCommentButton = false;
+            data.CommentChecked = false;
+        }
+    }
+    data.ColorValid = false;
+    data.IconValid = false;
+    data.Fonts = {};
+    data.Height = -1;
+}
+
+void TPlaybackViewLook::ReinitializeAll() {
+    std::function<void(TListTreeNode*)> walk = [&](TListTreeNode* iParent) {
+        for (const auto& child : iParent->Children) {
+            InitializeRow(child.get());
+            walk(child.get());
+        }
+    };
+    walk(fView.Model().Root());
+}
+
 // ---- State, colour and fonts -------------------------------------------------
 
-TPlayerState TPlaybackTreeView::GetNodeState(TListTreeNode* iNode) {
+TPlayerState TPlaybackViewLook::GetNodeState(TListTreeNode* iNode) {
     if (iNode->Kind == kPlaybackUnderrunKind) return psUnderrun;
     if (iNode->Kind == kPlaybackRegionKind) return psRegion;
-    if (iNode->Parent && iNode->Parent != Model().Root())
+    if (iNode->Parent && iNode->Parent != fView.Model().Root())
         return DataOf(TopLevelAncestor(iNode)).Copy.ItemState == pisHistory ? psHistory : psEmpty;
     return DataOf(iNode).State;
 }
 
-int TPlaybackTreeView::GetNodePlayerIndex(TListTreeNode* iNode) {
-    if (iNode->Kind != kListNodeKind || (iNode->Parent && iNode->Parent != Model().Root())) return -1;
+int TPlaybackViewLook::GetNodePlayerIndex(TListTreeNode* iNode) {
+    if (iNode->Kind != kListNodeKind || (iNode->Parent && iNode->Parent != fView.Model().Root())) return -1;
     return DataOf(iNode).PlayerIndex;
 }
 
-TColor TPlaybackTreeView::GetNodeColor(TListTreeNode* iNode) {
+TColor TPlaybackViewLook::GetNodeColor(TListTreeNode* iNode) {
     TPlaybackNodeData& data = DataOf(iNode);
     if (iNode->Kind == kPlaybackRegionKind || iNode->Kind == kPlaybackUnderrunKind) {
         const bool region = iNode->Kind == kPlaybackRegionKind;
@@ -54,7 +224,7 @@ TColor TPlaybackTreeView::GetNodeColor(TListTreeNode* iNode) {
     if (data.ColorValid) return data.Color;
     const TPlaybackRowCopy& copy = data.Copy;
     TColor color = copy.Colored ? copy.Color : 0xFFFFFF;
-    if (!(copy.Colored && fOptions.Contains(plgoFixedItemColors))) {
+    if (!(copy.Colored && fView.GUIOptions().Contains(plgoFixedItemColors))) {
         TPlaybackStyleInputs inputs;
         inputs.State = GetNodeState(iNode);
         inputs.Odd = data.Odd;
@@ -69,19 +239,20 @@ TColor TPlaybackTreeView::GetNodeColor(TListTreeNode* iNode) {
     return color;
 }
 
-TPlaybackFont TPlaybackTreeView::GetDefaultFont(const TRef<IPlaylistItem>& iItem, int iLevel,
+TPlaybackFont TPlaybackViewLook::GetDefaultFont(const TRef<IPlaylistItem>& iItem, int iLevel,
                                                 TPlaylistFontCategory iCategory, TPlayerState iState) {
     bool odd = false;
-    if (iItem && fControl) {
-        TReadBracket read(*fControl);
-        const int index = fControl->IndexOf(iItem);
+    const TRef<IPlaybackControl> control = fView.GetPlaybackControl();
+    if (iItem && control) {
+        TReadBracket read(*control);
+        const int index = control->IndexOf(iItem);
         odd = index >= 0 && index % 2 == 1;
     }
     return DefaultFont(CategoryOf(iItem), iItem ? iItem->GetItemType() : pitUnknown, odd, iLevel, iCategory,
                        iState);
 }
 
-TPlaybackFont TPlaybackTreeView::DefaultFont(TPlaylistItemCategory iItemCategory, TPlaylistItemType iItemType,
+TPlaybackFont TPlaybackViewLook::DefaultFont(TPlaylistItemCategory iItemCategory, TPlaylistItemType iItemType,
                                              bool iOdd, int iLevel, TPlaylistFontCategory iCategory,
                                              TPlayerState iState) {
     TPlaybackStyleInputs inputs;
@@ -94,7 +265,7 @@ TPlaybackFont TPlaybackTreeView::DefaultFont(TPlaylistItemCategory iItemCategory
     return ResolveDefaultFont(fRules, inputs);
 }
 
-TPlaybackFont TPlaybackTreeView::GetNodeFont(TListTreeNode* iNode, TPlaylistFontCategory iCategory,
+TPlaybackFont TPlaybackViewLook::GetNodeFont(TListTreeNode* iNode, TPlaylistFontCategory iCategory,
                                              bool iApplySelection) {
     TPlaybackFont font;
     if (!iNode) {
@@ -110,21 +281,21 @@ TPlaybackFont TPlaybackTreeView::GetNodeFont(TListTreeNode* iNode, TPlaylistFont
                 DefaultFont(data.Copy.Category, data.Copy.ItemType, data.Odd, NodeLevel(iNode), iCategory, state);
         font = *data.Fonts[iCategory];
     }
-    if (iApplySelection && iNode && hasFocus() && selectionModel() &&
-        selectionModel()->isRowSelected(iNode->Row, Model().IndexOf(iNode->Parent)))
+    if (iApplySelection && iNode && fView.hasFocus() && fView.selectionModel() &&
+        fView.selectionModel()->isRowSelected(iNode->Row, fView.Model().IndexOf(iNode->Parent)))
         font.Color = fSelectedFontColor;
     return font;
 }
 
-int TPlaybackTreeView::GetNodeFontHeight(TListTreeNode* iNode, TPlaylistFontCategory iCategory) {
+int TPlaybackViewLook::GetNodeFontHeight(TListTreeNode* iNode, TPlaylistFontCategory iCategory) {
     return QFontMetrics(ToQFont(GetNodeFont(iNode, iCategory, false))).height();
 }
 
 // ---- Texts -----------------------------------------------------------------
 
-TDateTime TPlaybackTreeView::GetDisplayStartTime(TListTreeNode* iNode) {
+TDateTime TPlaybackViewLook::GetDisplayStartTime(TListTreeNode* iNode) {
     if (!iNode || !iNode->Parent) return kDisplayTimeUnknown;
-    if (iNode->Parent != Model().Root()) {
+    if (iNode->Parent != fView.Model().Root()) {
         TDateTime time = GetDisplayStartTime(iNode->Parent);
         if (time >= 0 && iNode->Kind == kListNodeKind) {
             const TDateTime offset = MetadataOf(iNode) ? DataOf(iNode).Copy.Start : kDisplayTimeUnknown;
@@ -139,18 +310,18 @@ TDateTime TPlaybackTreeView::GetDisplayStartTime(TListTreeNode* iNode) {
     return start >= 0 ? start : kDisplayTimeUnknown;
 }
 
-QString TPlaybackTreeView::DisplayStartTimeText(TListTreeNode* iNode) {
+QString TPlaybackViewLook::DisplayStartTimeText(TListTreeNode* iNode) {
     const TDateTime time = GetDisplayStartTime(iNode);
     if (time == kDisplayTimeOverflow) return QStringLiteral("-");
     if (time < 0) return QStringLiteral("?");
     return Text(FormatDateTime(fClockFormat, time));
 }
 
-QString TPlaybackTreeView::StateWord(TListTreeNode* iNode) {
+QString TPlaybackViewLook::StateWord(TListTreeNode* iNode) {
     const TPlaylistItemCategory category = DataOf(iNode).Copy.Category;
     if (category == picBreak) return QStringLiteral("BREAK");
     if (category == picCommand) return QStringLiteral("COMMAND");
-    const TPlaybackPlayerCopy* player = PlayerCopy(GetNodePlayerIndex(iNode));
+    const TPlaybackPlayerCopy* player = fCopies.PlayerCopy(GetNodePlayerIndex(iNode));
     if (!player) return {};
     QString word;
     switch (player->State) {
@@ -192,57 +363,57 @@ QString TPlaybackTreeView::StateWord(TListTreeNode* iNode) {
         word = QStringLiteral("???");
         break;
     }
-    if (fOptions.Contains(plgoPlayerName)) word += QStringLiteral(" - ") + Text(player->Caption);
+    if (fView.GUIOptions().Contains(plgoPlayerName)) word += QStringLiteral(" - ") + Text(player->Caption);
     return word;
 }
 
-QString TPlaybackTreeView::FormatDuration(TDateTime iSpan) const {
-    return Text(FormatTimeValue(fTimeFormatDuration, fOptions.Contains(plgoTruncateTime), iSpan * 86400.0));
+QString TPlaybackViewLook::FormatDuration(TDateTime iSpan) const {
+    return Text(FormatTimeValue(fTimeFormatDuration, fView.GUIOptions().Contains(plgoTruncateTime), iSpan * 86400.0));
 }
 
-QString TPlaybackTreeView::DurationText(TListTreeNode* iNode, bool& oBold) {
+QString TPlaybackViewLook::DurationText(TListTreeNode* iNode, bool& oBold) {
     oBold = false;
     const TRef<IPlaylistItem> item = ItemOf(iNode);
     if (!item) return {};
     const TPlaybackRowCopy& copy = DataOf(iNode).Copy;
-    const bool truncate = fOptions.Contains(plgoTruncateTime);
+    const bool truncate = fView.GUIOptions().Contains(plgoTruncateTime);
     if (copy.Category == picBreak) {
-        if (!fOptions.Contains(plgoBreakDuration) || !MetadataOf(iNode)) return {};
+        if (!fView.GUIOptions().Contains(plgoBreakDuration) || !MetadataOf(iNode)) return {};
         oBold = true;
         return FormatDuration(copy.SinceLastBreak);
     }
-    const TPlaybackPlayerCopy* player = PlayerCopy(GetNodePlayerIndex(iNode));
-    if (fOptions.Contains(plgoShowPosition) && player && player->SourceCueable &&
+    const TPlaybackPlayerCopy* player = fCopies.PlayerCopy(GetNodePlayerIndex(iNode));
+    if (fView.GUIOptions().Contains(plgoShowPosition) && player && player->SourceCueable &&
         player->Item.Get() == item.Get())
         return Text(FormatTimeValue(fTimeFormatDuration, truncate, player->DisplayEnd - player->Position));
     const TTimeValue duration = copy.DisplayDuration;
     if (duration > 0) return Text(FormatTimeValue(fTimeFormatDuration, truncate, duration));
-    if (fOptions.Contains(plgoAlwaysShowDuration))
+    if (fView.GUIOptions().Contains(plgoAlwaysShowDuration))
         return Text(FormatTimeValue(fTimeFormatDuration, truncate, 0));
     return {};
 }
 
-QString TPlaybackTreeView::RampText(TListTreeNode* iNode) {
+QString TPlaybackViewLook::RampText(TListTreeNode* iNode) {
     const TRef<IPlaylistItem> item = ItemOf(iNode);
     if (!item) return {};
     const TPlaybackPlayerCopy* player =
-        fOptions.Contains(plgoShowPosition) ? PlayerCopy(GetNodePlayerIndex(iNode)) : nullptr;
+        fView.GUIOptions().Contains(plgoShowPosition) ? fCopies.PlayerCopy(GetNodePlayerIndex(iNode)) : nullptr;
     return Text(FormatPlayerRampTime(
-        RampSource(player, item.Get(), DataOf(iNode).Copy.Ramps), fTimeFormatRamp, fRampSeparator, fOptions.Contains(plgoAlwaysShowRamp),
-        fOptions.Contains(plgoTruncateTime), fOptions.Contains(plgoNearestRamp)));
+        RampSource(player, item.Get(), DataOf(iNode).Copy.Ramps), fTimeFormatRamp, fRampSeparator, fView.GUIOptions().Contains(plgoAlwaysShowRamp),
+        fView.GUIOptions().Contains(plgoTruncateTime), fView.GUIOptions().Contains(plgoNearestRamp)));
 }
 
-const std::string& TPlaybackTreeView::UnderrunDurationText(TListTreeNode* iNode) {
+const std::string& TPlaybackViewLook::UnderrunDurationText(TListTreeNode* iNode) {
     fScratch = MetadataOf(iNode) ? FormatDuration(DataOf(iNode).Copy.Underrun / 86400.0).toStdString() : "";
     return fScratch;
 }
 
-QString TPlaybackTreeView::RegionName(TListTreeNode* iNode) {
+QString TPlaybackViewLook::RegionName(TListTreeNode* iNode) {
     if (!fRegionNames || iNode->Number >= static_cast<uint32_t>(fRegionNames->GetCount())) return {};
     return Text(fRegionNames->GetItem(static_cast<int>(iNode->Number)));
 }
 
-QString TPlaybackTreeView::GetNodeText(TListTreeNode* iNode, int iColumn) {
+QString TPlaybackViewLook::NodeText(TListTreeNode* iNode, int iColumn) {
     switch (iNode->Kind) {
     case kPlaybackUnderrunKind: {
         if (iColumn == pcTitle) return Text(_("Underrun"));
@@ -264,7 +435,7 @@ QString TPlaybackTreeView::GetNodeText(TListTreeNode* iNode, int iColumn) {
         switch (iColumn) {
         case pcTime: {
             const QString word = StateWord(iNode);
-            const QString time = fOptions.Contains(plgoBacktiming) ? DisplayStartTimeText(iNode) : QString();
+            const QString time = fView.GUIOptions().Contains(plgoBacktiming) ? DisplayStartTimeText(iNode) : QString();
             if (word.isEmpty()) return time;
             if (time.isEmpty()) return word;
             return word + QLatin1Char('\n') + time;
@@ -272,7 +443,7 @@ QString TPlaybackTreeView::GetNodeText(TListTreeNode* iNode, int iColumn) {
         case pcTitle: {
             QString first = Text(copy.Title);
             QString second = Text(copy.Artists);
-            if (fOptions.Contains(plgoSwapArtistTitle)) std::swap(first, second);
+            if (fView.GUIOptions().Contains(plgoSwapArtistTitle)) std::swap(first, second);
             return second.isEmpty() ? first : first + QLatin1Char('\n') + second;
         }
         case pcDuration: {
@@ -295,40 +466,14 @@ QString TPlaybackTreeView::GetNodeText(TListTreeNode* iNode, int iColumn) {
 
 // ---- Painting --------------------------------------------------------------
 
-void TPlaybackTreeView::paintEvent(QPaintEvent* iEvent) {
-    // The rows and the base's drop mark, then the overlay over both. A
-    // countdown that turns repaints one cell: the row's other cells are
-    // left to the delegate's test (PaintCovers).
-    fPaintRegion = iEvent->region();
-    TPersistentListTreeView::paintEvent(iEvent);
-    fPaintRegion = QRegion();
-    if (fCopies.OverlayText().isEmpty()) return;
-    QPainter painter(viewport());
-    PaintOverlay(painter);
-}
-
-void TPlaybackTreeView::scrollContentsBy(int iDx, int iDy) {
-    TPersistentListTreeView::scrollContentsBy(iDx, iDy);
-    if (!fCopies.OverlayText().isEmpty()) viewport()->update();
-}
-
-void TPlaybackTreeView::drawBranches(QPainter* iPainter, const QRect& iRect,
-                                     const QModelIndex& iIndex) const {
-    if (TListTreeNode* node = const_cast<TPlaybackTreeView*>(this)->Model().NodeOf(iIndex)) {
-        auto& self = const_cast<TPlaybackTreeView&>(*this);
-        iPainter->fillRect(iRect, ToQColor(self.GetNodeColor(node)));
-    }
-    TPersistentListTreeView::drawBranches(iPainter, iRect, iIndex);
-}
-
-void TPlaybackTreeView::PaintOverlay(QPainter& iPainter) {
+void TPlaybackViewLook::PaintOverlay(QPainter& iPainter, const QString& iText) {
     QFont font(Text(fOverlayFont.Name));
     font.setPointSize(std::max(1, fOverlayFont.Size));
     font.setBold((fOverlayFont.Style & kStyleBold) != 0);
     font.setItalic((fOverlayFont.Style & kStyleItalic) != 0);
     const QFontMetrics metrics(font);
-    const QRect area = viewport()->rect();
-    const int width = metrics.horizontalAdvance(fCopies.OverlayText());
+    const QRect area = fView.viewport()->rect();
+    const int width = metrics.horizontalAdvance(iText);
     const int height = metrics.height();
     const QString position = Text(fOverlayPosition);
     const int x = position.contains(QLatin1Char('W'))   ? fOverlayPaddingX
@@ -342,17 +487,17 @@ void TPlaybackTreeView::PaintOverlay(QPainter& iPainter) {
         iPainter.fillRect(QRect(x, y, width, height), ToQColor(*fOverlayBackground));
         iPainter.setFont(font);
         iPainter.setPen(ToQColor(fOverlayFont.Color));
-        iPainter.drawText(QRect(x, y, width, height), Qt::AlignLeft | Qt::AlignTop, fCopies.OverlayText());
+        iPainter.drawText(QRect(x, y, width, height), Qt::AlignLeft | Qt::AlignTop, iText);
         return;
     }
     QPainterPath path;
-    path.addText(x, y + metrics.ascent(), font, fCopies.OverlayText());
+    path.addText(x, y + metrics.ascent(), font, iText);
     iPainter.setPen(QPen(ToQColor(fOverlayOutlineColor), fOverlayOutlineWidth));
     iPainter.setBrush(ToQColor(fOverlayFont.Color));
     iPainter.drawPath(path);
 }
 
-void TPlaybackTreeView::LoadItemIcon(TListTreeNode* iNode, int iSize) {
+void TPlaybackViewLook::LoadItemIcon(TListTreeNode* iNode, int iSize) {
     TPlaybackNodeData& data = DataOf(iNode);
     if (data.IconValid) return;
     data.IconValid = true;
@@ -384,28 +529,28 @@ void TPlaybackTreeView::LoadItemIcon(TListTreeNode* iNode, int iSize) {
     data.IconCachedSize = iSize;
 }
 
-int TPlaybackTreeView::MeasureRow(TListTreeNode* iNode) {
+int TPlaybackViewLook::MeasureRow(TListTreeNode* iNode) {
     TPlaybackNodeData& cached = DataOf(iNode);
     if (cached.Height < 0) cached.Height = MeasureRowNow(iNode);
     return cached.Height;
 }
 
-int TPlaybackTreeView::UsualRowHeight() {
+int TPlaybackViewLook::UsualRowHeight() {
     const int titleHeight = GetNodeFontHeight(nullptr, plfcTitle);
     const int artistHeight = GetNodeFontHeight(nullptr, plfcArtist);
-    return fOptions.Contains(plgoExtended) ? titleHeight + artistHeight + 10 : std::max(titleHeight, artistHeight) + 8;
+    return fView.GUIOptions().Contains(plgoExtended) ? titleHeight + artistHeight + 10 : std::max(titleHeight, artistHeight) + 8;
 }
 
-int TPlaybackTreeView::MeasureRowNow(TListTreeNode* iNode) {
+int TPlaybackViewLook::MeasureRowNow(TListTreeNode* iNode) {
     const int titleHeight = GetNodeFontHeight(iNode, plfcTitle);
     if (iNode->Kind != kListNodeKind) return titleHeight + 8;
     const int artistHeight = GetNodeFontHeight(iNode, plfcArtist);
-    int height = fOptions.Contains(plgoExtended) ? titleHeight + artistHeight + 10
+    int height = fView.GUIOptions().Contains(plgoExtended) ? titleHeight + artistHeight + 10
                                                  : std::max(titleHeight, artistHeight) + 8;
     TPlaybackNodeData& data = DataOf(iNode);
     data.IconSize = fIconSize > 0 ? fIconSize : std::min(height / 8 * 8, 64);
-    if (fProgressBarOptions.Contains(pboEnabled)) {
-        if (const TPlaybackPlayerCopy* player = PlayerCopy(GetNodePlayerIndex(iNode))) {
+    if (fView.ProgressBarOptions().Contains(pboEnabled)) {
+        if (const TPlaybackPlayerCopy* player = fCopies.PlayerCopy(GetNodePlayerIndex(iNode))) {
             if (player->Item.Get() == static_cast<IInterface*>(iNode->Item.Get()) &&
                 (player->PFL || player->State == psPlaying || player->State == psFading ||
                  player->State == psEOF))
@@ -413,10 +558,10 @@ int TPlaybackTreeView::MeasureRowNow(TListTreeNode* iNode) {
         }
     }
     if (data.HasCommentButton && data.CommentChecked) {
-        int width = columnWidth(pcTitle) - 9;
-        if (fOptions.Contains(plgoExpandContainers)) width -= indentation() * (NodeLevel(iNode) + 1);
-        if (fOptions.Contains(plgoCommentButtons)) width -= indentation();
-        if (fOptions.Contains(plgoIcons)) width -= data.IconSize + 8;
+        int width = fView.columnWidth(pcTitle) - 9;
+        if (fView.GUIOptions().Contains(plgoExpandContainers)) width -= fView.indentation() * (NodeLevel(iNode) + 1);
+        if (fView.GUIOptions().Contains(plgoCommentButtons)) width -= fView.indentation();
+        if (fView.GUIOptions().Contains(plgoIcons)) width -= data.IconSize + 8;
         const QFontMetrics metrics(ToQFont(GetNodeFont(iNode, plfcComment, false)));
         height += metrics
                       .boundingRect(QRect(0, 0, std::max(width, 1), 100000), Qt::TextWordWrap,
@@ -424,17 +569,17 @@ int TPlaybackTreeView::MeasureRowNow(TListTreeNode* iNode) {
                       .height() +
                   4;
     }
-    if (MetadataOf(iNode) && data.Copy.Underrun > 0 && !fOptions.Contains(plgoUnderruns))
+    if (MetadataOf(iNode) && data.Copy.Underrun > 0 && !fView.GUIOptions().Contains(plgoUnderruns))
         height += GetNodeFontHeight(iNode, plfcWarning) + 8;
     return height;
 }
 
-void TPlaybackTreeView::SetCommentChecked(TListTreeNode* iNode, bool iChecked) {
+void TPlaybackViewLook::SetCommentChecked(TListTreeNode* iNode, bool iChecked) {
     TPlaybackNodeData& data = DataOf(iNode);
     if (!data.HasCommentButton || data.CommentChecked == iChecked) return;
     data.CommentChecked = iChecked;
     data.Height = -1;
-    RepaintRow(iNode);
+    fView.RepaintRow(iNode);
 }
 
 } // namespace korvandi
