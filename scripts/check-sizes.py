@@ -58,13 +58,9 @@ def read_allowances(path):
 def file_lines(src):
     """Path relative to src -> its number of lines, for the sources under src."""
     lines = {}
-    for folder, subfolders, names in os.walk(src):
-        subfolders.sort()
-        for name in sorted(names):
-            if name.endswith(SOURCE_ENDINGS):
-                path = os.path.join(folder, name)
-                with open(path, "rb") as text:
-                    lines[os.path.relpath(path, src)] = sum(1 for _ in text)
+    for path in class_lines.sources(src, SOURCE_ENDINGS):
+        with open(path, "rb") as text:
+            lines[os.path.relpath(path, src)] = sum(1 for _ in text)
     return lines
 
 

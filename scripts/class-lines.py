@@ -30,6 +30,16 @@ NAMESPACE_HEAD = re.compile(r'\bnamespace\b[^;{}]*$|extern\s+"\s*"\s*$')
 PUNCTUATION = re.compile(r"[{};]")
 
 
+def sources(root, endings=SOURCE_ENDINGS):
+    """The paths of the files under root whose names end in one of endings, in
+    the order of their folders and names."""
+    for folder, subfolders, names in os.walk(root):
+        subfolders.sort()
+        for name in sorted(names):
+            if name.endswith(endings):
+                yield os.path.join(folder, name)
+
+
 def strip(text):
     """The text with comments and the contents of strings and character
     literals blanked, every line where it was."""
@@ -114,25 +124,20 @@ def measure_classes(root):
     defined = collections.Counter()
     where = {}
     longest = {}
-    for folder, subfolders, names in os.walk(root):
-        subfolders.sort()
-        for name in sorted(names):
-            if not name.endswith(SOURCE_ENDINGS):
-                continue
-            path = os.path.join(folder, name)
-            with open(path, encoding="utf-8", errors="replace") as source:
-                text = source.read()
+    for path in sources(root):
+        with open(path, encoding="utf-8", errors="replace") as source:
+            text = source.read()
 
-            def on_class(class_name, lines, line, path=path):
-                declared[class_name] += lines
-                if lines > longest.get(class_name, 0):
-                    longest[class_name] = lines
-                    where[class_name] = (path, line)
+        def on_class(class_name, lines, line, path=path):
+            declared[class_name] += lines
+            if lines > longest.get(class_name, 0):
+                longest[class_name] = lines
+                where[class_name] = (path, line)
 
-            def on_member(class_name, lines):
-                defined[class_name] += lines
+        def on_member(class_name, lines):
+            defined[class_name] += lines
 
-            measure_file(text, on_class, on_member)
+        measure_file(text, on_class, on_member)
     return {name: (declared[name], defined[name], where.get(name))
             for name in set(declared) | set(defined)}
 
