@@ -259,6 +259,20 @@ add_custom_command(
     VERBATIM)
 add_custom_target(korvandi_layer_check DEPENDS ${PROJECT_BINARY_DIR}/layers.stamp)
 
+# The size check: a file under src/ of more than 1,000 lines or a class of more
+# than 1,500 stops the build unless src/size-allow-list.txt names it with its
+# reason; an entry that gives none, or is no longer needed, stops it too
+# (scripts/check-sizes.py, which counts classes as scripts/class-lines.py does).
+add_custom_command(
+    OUTPUT ${PROJECT_BINARY_DIR}/sizes.stamp
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/check-sizes.py ${PROJECT_SOURCE_DIR}/src
+            ${PROJECT_SOURCE_DIR}/src/size-allow-list.txt ${PROJECT_BINARY_DIR}/sizes.stamp
+    DEPENDS ${PROJECT_SOURCE_DIR}/scripts/check-sizes.py ${PROJECT_SOURCE_DIR}/scripts/class-lines.py
+            ${PROJECT_SOURCE_DIR}/src/size-allow-list.txt ${KORVANDI_LAYERED_SOURCES}
+    COMMENT "Checking that no source file or class passes its size ceiling"
+    VERBATIM)
+add_custom_target(korvandi_size_check DEPENDS ${PROJECT_BINARY_DIR}/sizes.stamp)
+
 # korvandi_library(<name> [SUBDIRS <folder>...] [PCH_FROM <library>]): a static
 # library from every .cpp of the current folder and of the sub-folders named.
 # Sources are globbed so that adding a file needs no edit of the CMakeLists.
@@ -279,7 +293,7 @@ function(korvandi_library name)
     else()
         _korvandi_set_pch(${name})
     endif()
-    add_dependencies(${name} korvandi_layer_check)
+    add_dependencies(${name} korvandi_layer_check korvandi_size_check)
 endfunction()
 
 # korvandi_test(<name> LIBS ...): one GoogleTest binary from every .cpp of a folder.

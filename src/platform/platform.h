@@ -12,10 +12,6 @@
 
 namespace korvandi {
 
-// Atomic 32-bit counters; both return the new value.
-int32_t AtomicIncrement(std::atomic<int32_t>& counter);
-int32_t AtomicDecrement(std::atomic<int32_t>& counter);
-
 // A re-entrant exclusive lock: the thread that holds it may enter again and
 // must leave as often as it entered.
 class TCriticalSection {
@@ -58,7 +54,6 @@ std::string GetTempFolder();
 
 // Opens a file or URL with its associated program (xdg-open), without waiting.
 void ShellOpen(const std::string& iFile, const std::string& iParams = {});
-void ShellOpenHidden(const std::string& iFile, const std::string& iParams = {});
 
 // The kernel id of the calling thread.
 uint64_t CurrentThreadID();

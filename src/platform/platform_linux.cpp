@@ -147,14 +147,6 @@ using linux_detail::SystemErrorText;
 // ---------------------------------------------------------------------------
 // Counters and ticks
 
-int32_t AtomicIncrement(std::atomic<int32_t>& counter) {
-    return counter.fetch_add(1) + 1;
-}
-
-int32_t AtomicDecrement(std::atomic<int32_t>& counter) {
-    return counter.fetch_sub(1) - 1;
-}
-
 uint64_t GetTickCount64() {
     return Clock().Ticks();
 }
@@ -397,10 +389,6 @@ std::string GetProgramFolder() {
 
 void ShellOpen(const std::string& iFile, const std::string& iParams) {
     linux_detail::RunDetached(linux_detail::ShellOpenCommand(kShellOpenProgram, iFile, iParams), false);
-}
-
-void ShellOpenHidden(const std::string& iFile, const std::string& iParams) {
-    linux_detail::RunDetached(linux_detail::ShellOpenCommand(kShellOpenProgram, iFile, iParams), true);
 }
 
 uint64_t CurrentThreadID() {
