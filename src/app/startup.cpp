@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <fmt/printf.h>
 
 #include "app/command_line.h"
@@ -55,6 +56,16 @@ int ReportNoDisplay() {
     return kExitNoDisplay;
 }
 
+// Whether iFolder is a folder or could be made one: the nearest of it and its
+// parents that exists is a folder. Asks without making anything.
+bool FolderCanBeMade(const std::string& iFolder) {
+    std::error_code error;
+    for (std::filesystem::path path(iFolder);; path = path.parent_path()) {
+        if (std::filesystem::exists(path, error)) return std::filesystem::is_directory(path, error);
+        if (path == path.parent_path()) return false;
+    }
+}
+
 } // namespace
 
 TRef<IMainWindowClass> FindMainWindowClass(IStartupInstance& iInstance, const std::string& iMode) {
@@ -90,7 +101,20 @@ int ProgramMain(const TStartupInstanceMaker& iMakeInstance) {
     // The instance is made before the folders and reads what is there: the
     // modules it loads say which modes there are, and a start that ends at
     // once (a mode the program lacks, a mode with windows without a display)
-    // leaves the data folder as it was.
+    // leaves the data folder as it was. A file in the folders' way ends the
+    // start before the instance reads through it.
+    const std::string configFolder = dataFolder + kConfigFolderName;
+    const auto folderFailure = [&]() -> std::optional<std::string> {
+        if (!FolderCanBeMade(dataFolder) || !ForceDirectories(dataFolder))
+            return fmt::sprintf(kFatalRootFolderText, dataFolder);
+        if (!FolderCanBeMade(configFolder) || !ForceDirectories(configFolder))
+            return fmt::sprintf(kFatalConfigFolderText, configFolder);
+        return std::nullopt;
+    };
+    if (!FolderCanBeMade(dataFolder) || !FolderCanBeMade(configFolder)) {
+        ShowMessageBox(*folderFailure());
+        return kExitStartupFailed;
+    }
     std::unique_ptr<IStartupInstance> instance;
     try {
         instance = iMakeInstance(dataFolder);
@@ -100,18 +124,15 @@ int ProgramMain(const TStartupInstanceMaker& iMakeInstance) {
     }
     const std::string mode = options.Mode.empty() ? DefaultMode(*instance) : options.Mode;
     const TRef<IMainWindowClass> kind = FindMainWindowClass(*instance, mode);
-    const std::string configFolder = dataFolder + kConfigFolderName;
     int status = kExitSuccess;
+    std::optional<std::string> failure;
     if (!kind) {
         ShowMessageBox(fmt::sprintf(Translate(kModeNotAvailableText), mode));
         status = kExitModeNotAvailable;
     } else if (kind->NeedsDisplay() && !DisplayReachable()) {
         status = ReportNoDisplay();
-    } else if (!ForceDirectories(dataFolder)) {
-        ShowMessageBox(fmt::sprintf(kFatalRootFolderText, dataFolder));
-        status = kExitStartupFailed;
-    } else if (!ForceDirectories(configFolder)) {
-        ShowMessageBox(fmt::sprintf(kFatalConfigFolderText, configFolder));
+    } else if ((failure = folderFailure())) {
+        ShowMessageBox(*failure);
         status = kExitStartupFailed;
     }
     if (status != kExitSuccess) {

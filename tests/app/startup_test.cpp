@@ -242,8 +242,8 @@ TEST_F(ProgramMainTest, UncreatableFoldersEndTheProgram) {
     EXPECT_EQ(Run({"-rootfolder", fTemp.Path() + "data"}, setup), 1);
     EXPECT_EQ(fMessages, (Calls{"Fatal: Unable to create root folder " + blocker + "/x/",
                                 "Fatal: Unable to create config folder " + fTemp.Path() + "data/config"}));
-    // The instance is let go without its Initialize.
-    EXPECT_EQ(fLog->Calls, (Calls{"Finalize", "Finalize"}));
+    // Found before the instance is made.
+    EXPECT_TRUE(fLog->MadeWith.empty());
 }
 
 namespace {
