@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <fmt/printf.h>
 
 #include "app/command_line.h"
@@ -47,19 +48,34 @@ uint64_t ReadFreezeTimeout(IStartupInstance& iInstance) {
     return seconds > 0 ? static_cast<uint64_t>(seconds) * 1000 : 0;
 }
 
-bool RunMainWindowClass(IStartupInstance& iInstance, const std::string& iMode) {
+namespace {
+
+// One line for whoever started a mode with windows without a display; nothing crashed.
+int ReportNoDisplay() {
+    std::fprintf(stderr, "%s\n", kNoDisplayText);
+    return kExitNoDisplay;
+}
+
+// Whether iFolder is a folder or could be made one: the nearest of it and its
+// parents that exists is a folder. Asks without making anything.
+bool FolderCanBeMade(const std::string& iFolder) {
+    std::error_code error;
+    for (std::filesystem::path path(iFolder);; path = path.parent_path()) {
+        if (std::filesystem::exists(path, error)) return std::filesystem::is_directory(path, error);
+        if (path == path.parent_path()) return false;
+    }
+}
+
+} // namespace
+
+TRef<IMainWindowClass> FindMainWindowClass(IStartupInstance& iInstance, const std::string& iMode) {
     TRef<IMainWindowClass> chosen;
     for (const auto& entry : iInstance.GetMainWindowClasses()) {
         // No break: of several kinds with the name, the last one wins.
         const TRef<IMainWindowClass> kind = Supports<IMainWindowClass>(entry);
         if (kind && kind->GetClassID() == iMode) chosen = kind;
     }
-    if (!chosen) {
-        ShowMessageBox(fmt::sprintf(Translate(kModeNotAvailableText), iMode));
-        return false;
-    }
-    chosen->Run(iInstance.GetInstance());
-    return true;
+    return chosen;
 }
 
 int ProgramMain(const TStartupInstanceMaker& iMakeInstance) {
@@ -82,19 +98,48 @@ int ProgramMain(const TStartupInstanceMaker& iMakeInstance) {
     const std::string dataFolder =
         SettleDataFolder(options.DataFolder, programFolder, GetApplicationDataFolder(), major, minor);
 
-    if (!ForceDirectories(dataFolder)) {
-        ShowMessageBox(fmt::sprintf(kFatalRootFolderText, dataFolder));
-        return kExitStartupFailed;
-    }
+    // The instance is made before the folders and reads what is there: the
+    // modules it loads say which modes there are, and a start that ends at
+    // once (a mode the program lacks, a mode with windows without a display)
+    // leaves the data folder as it was. A file in the folders' way ends the
+    // start before the instance reads through it.
     const std::string configFolder = dataFolder + kConfigFolderName;
-    if (!ForceDirectories(configFolder)) {
-        ShowMessageBox(fmt::sprintf(kFatalConfigFolderText, configFolder));
+    const auto folderFailure = [&]() -> std::optional<std::string> {
+        if (!FolderCanBeMade(dataFolder) || !ForceDirectories(dataFolder))
+            return fmt::sprintf(kFatalRootFolderText, dataFolder);
+        if (!FolderCanBeMade(configFolder) || !ForceDirectories(configFolder))
+            return fmt::sprintf(kFatalConfigFolderText, configFolder);
+        return std::nullopt;
+    };
+    if (!FolderCanBeMade(dataFolder) || !FolderCanBeMade(configFolder)) {
+        ShowMessageBox(*folderFailure());
         return kExitStartupFailed;
     }
-
     std::unique_ptr<IStartupInstance> instance;
     try {
         instance = iMakeInstance(dataFolder);
+    } catch (const std::exception& e) {
+        ShowMessageBox(fmt::sprintf(kInstanceErrorText, e.what()));
+        return kExitStartupFailed;
+    }
+    const std::string mode = options.Mode.empty() ? DefaultMode(*instance) : options.Mode;
+    const TRef<IMainWindowClass> kind = FindMainWindowClass(*instance, mode);
+    int status = kExitSuccess;
+    std::optional<std::string> failure;
+    if (!kind) {
+        ShowMessageBox(fmt::sprintf(Translate(kModeNotAvailableText), mode));
+        status = kExitModeNotAvailable;
+    } else if (kind->NeedsDisplay() && !DisplayReachable()) {
+        status = ReportNoDisplay();
+    } else if ((failure = folderFailure())) {
+        ShowMessageBox(*failure);
+        status = kExitStartupFailed;
+    }
+    if (status != kExitSuccess) {
+        instance->Finalize();
+        return status;
+    }
+    try {
         instance->Initialize();
     } catch (const std::exception& e) {
         // A half-built instance is released but not finalised.
@@ -105,14 +150,15 @@ int ProgramMain(const TStartupInstanceMaker& iMakeInstance) {
     SetBugReportFile(dataFolder + kBugReportFileName);
     SetFreezeTimeout(ReadFreezeTimeout(*instance));
 
-    const std::string mode = options.Mode.empty() ? DefaultMode(*instance) : options.Mode;
-    int status = kExitSuccess;
     try {
-        if (!RunMainWindowClass(*instance, mode)) status = kExitModeNotAvailable;
-    } catch (const ENoDisplay& e) {
-        // One line for whoever started it; nothing crashed.
-        std::fprintf(stderr, "%s\n", e.what());
-        status = kExitNoDisplay;
+        kind->Run(instance->GetInstance());
+    } catch (const ENoDisplay&) {
+        // The display went since it was asked for.
+        status = ReportNoDisplay();
+    } catch (const EModeFailed& e) {
+        // In the system log and, with windows, in a box already.
+        ShowMessageBox(e.what());
+        status = kExitModeFailed;
     }
 
     instance->Finalize();

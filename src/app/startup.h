@@ -9,6 +9,7 @@
 
 #include "app/startup_instance.h"
 #include "core/config/configuration.h"
+#include "core/contracts/main_window_class.h"
 
 namespace korvandi {
 
@@ -34,6 +35,7 @@ inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitStartupFailed = 1;    // a folder or the instance could not be created
 inline constexpr int kExitModeNotAvailable = 2; // no main window kind serves the mode
 inline constexpr int kExitNoDisplay = 3;        // a mode with windows started without a display
+inline constexpr int kExitModeFailed = 4;       // the mode could not do its work (EModeFailed)
 
 // The data folder, with a trailing separator: the folder given on the command
 // line; else the program folder when it has a config sub-folder; else
@@ -52,13 +54,14 @@ std::string DefaultMode(IStartupInstance& iInstance);
 // values count as 0 (off).
 uint64_t ReadFreezeTimeout(IStartupInstance& iInstance);
 
-// Runs the main window kind registered under iMode (exact match; of several
-// the last registered). Without one, shows the "not available" message and
-// returns false.
-bool RunMainWindowClass(IStartupInstance& iInstance, const std::string& iMode);
+// The main window kind registered under iMode (exact match; of several the
+// last registered); null without one.
+TRef<IMainWindowClass> FindMainWindowClass(IStartupInstance& iInstance, const std::string& iMode);
 
 // The whole start-up and shut-down over the process's arguments; returns the
-// exit status. With --help or -h it only prints the command line.
+// exit status. With --help or -h it only prints the command line. The
+// folders are made only once the mode is found and, for a mode with
+// windows, a display is reachable.
 int ProgramMain(const TStartupInstanceMaker& iMakeInstance);
 
 } // namespace korvandi

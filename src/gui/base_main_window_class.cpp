@@ -22,6 +22,7 @@
 #include "core/base/translate.h"
 #include "gui/display.h"
 #include "gui/image_store.h"
+#include "gui/modal_prompts.h"
 #include "gui/gui_startup.h"
 #include "gui/qt_main_thread.h"
 #include "platform/exception.h"
@@ -276,7 +277,15 @@ private:
 
 void TBaseMainWindowClass::RunMainForm(const TMainForm& iForm) {
     TMainFormRun run(iForm.IconName, iForm.Title);
-    QWidget* form = iForm.Create();
+    QWidget* form = nullptr;
+    try {
+        form = iForm.Create();
+    } catch (const EModeFailed& e) {
+        // The person who started the mode sees why it ends, while the
+        // application is there to show it.
+        ShowErrorBox(e.what());
+        throw;
+    }
     if (!form) throw Exception("No main form was made");
     run.SetMainForm(form);
 

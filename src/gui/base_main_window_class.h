@@ -35,6 +35,8 @@ public:
     std::string GetClassDescription() override { return {}; }
     // The translated "Main window".
     std::string GetClassTypeDescription() override;
+    // True: every mode here opens windows.
+    bool NeedsDisplay() override { return true; }
     // Runs the mode until its main window has closed.
     void Run(const TRef<IInstanceData>& iInstance) override = 0;
 
@@ -71,7 +73,8 @@ protected:
     //    queues unregister and messages waiting for them are dropped;
     // 6. takes back the loop, then the application it made, and restores the
     //    icon and title of an application it found.
-    // A failure to make the form leaves through the same steps 5 and 6.
+    // A failure to make the form leaves through the same steps 5 and 6; an
+    // EModeFailed is shown in the error box (not logged again) first.
     static void RunMainForm(const TMainForm& iForm);
 };
 

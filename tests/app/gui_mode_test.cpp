@@ -61,7 +61,9 @@ TEST(GuiMode, RunsOnTheQtQueueThroughTheStartUpAndTearsDownInOrder) {
         iForm.close();
     };
 
-    EXPECT_TRUE(RunMainWindowClass(*adapter, "probe"));
+    const TRef<IMainWindowClass> found = FindMainWindowClass(*adapter, "probe");
+    ASSERT_TRUE(found);
+    found->Run(adapter->GetInstance());
 
     EXPECT_EQ(kind->RanWith, instance.Get());
     EXPECT_TRUE(appDuringRun);

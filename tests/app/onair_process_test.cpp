@@ -12,8 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,6 +23,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fmt/printf.h>
 
 #include "audio/sound/wave_writer.h"
 #include "core/base/http_client_settings.h"
@@ -37,6 +41,7 @@
 #include "support/message_catalogue.h"
 #include "support/program_process.h"
 #include "support/real_time_wait.h"
+#include "support/silent_listener.h"
 #include "support/temp_folder.h"
 #include "support/test_signal.h"
 #include "support/xvfb.h"
@@ -258,6 +263,38 @@ TEST(OnAirProcess, SigtermAndSigintRunTheShutdownWithoutQuestions) {
         ExpectOrderlyEnd(station);
         EXPECT_EQ(ReadWholeFile(station.Desktop()), desktop);
     }
+}
+
+// Two listeners of the on-air program cannot have their address: another
+// program holds the port of a second REST remote, and a folder lies where the
+// single-instance socket goes. Neither ends the station: both are errors of
+// the start, shown in the error box once the window is up, and the program
+// runs on, its first remote answering, until it is stopped.
+TEST(OnAirProcess, ListenersThatCannotListenAreErrorsOfTheStartAndTheProgramRunsOn) {
+    TXvfb x;
+    TXWindows windows(x.Display());
+    const TSilentListener holder;
+    const TProgramStation station("[Remote1]\nType=REST\nPort=" + std::to_string(holder.Port()) + "\n");
+    const std::string socketFile = station.RuntimeFolder() + InstanceServerName(station.DataFolder());
+    std::filesystem::create_directory(socketFile);
+    TProgramProcess program(station.Start(x.Display()));
+    ASSERT_TRUE(windows.WaitForWindow("Error")) << ReadWholeFile(station.LogFile());
+    ASSERT_TRUE(program.WaitForRemote());
+
+    const std::string refused =
+        "Could not bind socket to port " + std::to_string(holder.Port()) + ": " + std::strerror(EADDRINUSE);
+    // The socket's line up to the system's reason.
+    std::string unheard = fmt::sprintf(kInstanceServerFailedText, socketFile, "");
+    unheard.pop_back();
+    const auto logged = [&] {
+        const std::string log = ReadWholeFile(station.LogFile());
+        return log.find(refused) != std::string::npos && log.find(unheard) != std::string::npos;
+    };
+    EXPECT_TRUE(WaitForFile(station.LogFile(), logged, 30s)) << ReadWholeFile(station.LogFile());
+    // The folder in the way is left alone.
+    EXPECT_TRUE(std::filesystem::is_directory(socketFile));
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.WaitForExit(), 0);
 }
 
 // RUNSCRIPT runs its script on the scripting module's thread; what the script

@@ -33,6 +33,7 @@ public:
     TFakeKind(std::string iID, std::string iTag, std::shared_ptr<TFakeLog> iLog)
         : fID(std::move(iID)), fTag(std::move(iTag)), fLog(std::move(iLog)) {}
     std::string GetClassID() override { return fID; }
+    bool NeedsDisplay() override { return false; }
     void Run(const TRef<IInstanceData>& iInstance) override {
         fLog->Calls.push_back("Run " + fTag);
         fLog->RanWith = iInstance.Get();
@@ -164,7 +165,9 @@ TEST(InstanceAdapter, FindsTheKindsTheModulesRegisteredAndRunsThemWithTheInstanc
     IFactory& factory = *adapter->GetInstance()->GetFactory();
     factory.RegisterClass(kMainWindowClassCategory, MakeRef<TFakeKind>("test", "test#0", log), 0);
     EXPECT_EQ(ReadFreezeTimeout(*adapter), 7000u);
-    EXPECT_TRUE(RunMainWindowClass(*adapter, "test"));
+    const TRef<IMainWindowClass> kind = FindMainWindowClass(*adapter, "test");
+    ASSERT_TRUE(kind);
+    kind->Run(adapter->GetInstance());
     EXPECT_EQ(log->Calls, Calls{"Run test#0"});
     EXPECT_EQ(log->RanWith, adapter->GetInstance().Get());
     adapter->Finalize();
@@ -214,10 +217,11 @@ TEST_F(ProgramMainTest, ChoosesTheLastKindWithExactlyTheModeName) {
     EXPECT_TRUE(fMessages.empty());
 }
 
-TEST_F(ProgramMainTest, UnknownModeIsReportedAndTheInstanceStillFinalized) {
-    EXPECT_EQ(Run({"-rootfolder", fTemp.Path(), "-mode", "A"}, {.KindIDs = {"a"}}), 2);
+TEST_F(ProgramMainTest, UnknownModeIsReportedBeforeAnyFolderIsMadeAndTheInstanceStillFinalized) {
+    EXPECT_EQ(Run({"-rootfolder", fTemp.Path() + "new", "-mode", "A"}, {.KindIDs = {"a"}}), 2);
     EXPECT_EQ(fMessages, Calls{"Mode \"A\" is not available in this version or edition."});
-    EXPECT_EQ(fLog->Calls, (Calls{"Initialize", "Finalize"}));
+    EXPECT_EQ(fLog->Calls, Calls{"Finalize"});
+    EXPECT_FALSE(std::filesystem::exists(fTemp.Path() + "new"));
 }
 
 TEST_F(ProgramMainTest, InstanceFailureEndsWithoutFinalize) {
@@ -231,12 +235,14 @@ TEST_F(ProgramMainTest, InstanceFailureEndsWithoutFinalize) {
 
 TEST_F(ProgramMainTest, UncreatableFoldersEndTheProgram) {
     const std::string blocker = fTemp.WriteFile("file");
-    EXPECT_EQ(Run({"-rootfolder", blocker + "/x"}), 1);
+    const TFakeSetup setup{.KindIDs = {"playout"}};
+    EXPECT_EQ(Run({"-rootfolder", blocker + "/x"}, setup), 1);
     // The data folder exists but "config" is taken by a file.
     fTemp.WriteFile("data/config");
-    EXPECT_EQ(Run({"-rootfolder", fTemp.Path() + "data"}), 1);
+    EXPECT_EQ(Run({"-rootfolder", fTemp.Path() + "data"}, setup), 1);
     EXPECT_EQ(fMessages, (Calls{"Fatal: Unable to create root folder " + blocker + "/x/",
                                 "Fatal: Unable to create config folder " + fTemp.Path() + "data/config"}));
+    // Found before the instance is made.
     EXPECT_TRUE(fLog->MadeWith.empty());
 }
 
@@ -258,12 +264,19 @@ TRunResult RunProgram(const std::string& iArgs, const TTempFolder& iTemp) {
 
 } // namespace
 
-TEST(Program, ReportsAModeItDoesNotHave) {
+// The start ends at once and leaves the data folder as it was: not made, or
+// there and empty.
+TEST(Program, ReportsAModeItDoesNotHaveWithoutMakingTheDataFolder) {
     TTempFolder temp;
-    const TRunResult result = RunProgram("-rootfolder " + temp.Path() + "new/x -mode nosuchmode", temp);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.output, "Mode \"nosuchmode\" is not available in this version or edition.\n");
-    EXPECT_TRUE(std::filesystem::is_directory(temp.Path() + "new/x/config"));
+    std::filesystem::create_directory(temp.Path() + "empty");
+    for (const char* data : {"new/x", "empty"}) {
+        SCOPED_TRACE(data);
+        const TRunResult result = RunProgram("-rootfolder " + temp.Path() + data + " -mode nosuchmode", temp);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.output, "Mode \"nosuchmode\" is not available in this version or edition.\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(temp.Path() + "new"));
+    EXPECT_TRUE(std::filesystem::is_empty(temp.Path() + "empty"));
 }
 
 TEST(Program, UncreatableRootFolderIsFatal) {

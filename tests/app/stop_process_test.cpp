@@ -13,13 +13,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <fmt/printf.h>
 
 #include "app/startup.h"
 #include "core/config/ini_file_configuration.h"
@@ -30,6 +34,7 @@
 #include "support/machine_lock.h"
 #include "support/message_catalogue.h"
 #include "support/real_time_wait.h"
+#include "support/silent_listener.h"
 #include "support/temp_folder.h"
 #include "support/xvfb.h"
 // Last: Xlib's macros.
@@ -147,12 +152,16 @@ TEST(StartupProcess, AModeWithWindowsSaysInOneLineThatThereIsNoDisplay) {
         const TNoDisplay noDisplay;
         const TScopedEnv display("DISPLAY", c.Display);
         TStoppedProgram program;
-        std::vector<std::string> arguments{"-rootfolder", program.Data()};
+        // An empty data folder, as a new station's is: the start leaves it
+        // so, without a config folder or a crash report.
+        const std::string data = program.Folder().Path() + "empty/";
+        std::filesystem::create_directory(data);
+        std::vector<std::string> arguments{"-rootfolder", data};
         arguments.insert(arguments.end(), c.Mode.begin(), c.Mode.end());
         ASSERT_TRUE(program.Start(arguments));
         EXPECT_EQ(program.ExitCode(), kExitNoDisplay);
         EXPECT_EQ(program.Err(), std::string(kNoDisplayText) + "\n");
-        EXPECT_FALSE(program.CrashReported());
+        EXPECT_TRUE(std::filesystem::is_empty(data));
     }
 
     const TNoDisplay noDisplay;
@@ -173,6 +182,56 @@ TEST(StartupProcess, AModeWithWindowsSaysInOneLineThatThereIsNoDisplay) {
     EXPECT_NE(log.find("listening at port"), std::string::npos) << log;
     EXPECT_EQ(server.Err().find(kNoDisplayText), std::string::npos);
     EXPECT_FALSE(server.CrashReported());
+}
+
+// Another program holds the database server's port. The server says so to
+// whoever started it, in a box when there is a display, and always on
+// standard error and in the system log; it ends with its own status and no
+// crash report, and writes nothing back to its configuration.
+TEST(StartupProcess, TheDatabaseServerSaysThatItsPortIsTakenAndEnds) {
+    const TMachineLock portLock("dbserver-port");
+    const TSilentListener holder(kDBServerPort);
+    const std::string text =
+        fmt::sprintf(kDBServerCannotListen, kDBServerTitle, kDBServerPort, std::strerror(EADDRINUSE));
+    TXvfb x;
+    TXWindows windows(x.Display());
+    for (const bool onDisplay : {false, true}) {
+        SCOPED_TRACE(onDisplay ? "with a display" : "without a display");
+        TStoppedProgram server;
+        const std::string logFile = server.Folder().Path() + "system.log";
+        server.Folder().WriteFile("data/config/Korvandi.ini", "[SystemLogFile]\nFilename=" + logFile + "\n");
+        {
+            const TNoDisplay noDisplay;
+            std::optional<TScopedEnv> platform, display;
+            if (onDisplay) {
+                platform.emplace("QT_QPA_PLATFORM", "xcb");
+                display.emplace("DISPLAY", x.Display().c_str());
+            }
+            ASSERT_TRUE(server.Start({"-rootfolder", server.Data(), "-mode", "dbserver"}));
+        }
+        if (onDisplay) {
+            const std::optional<Window> box = windows.WaitForWindow("Error");
+            ASSERT_TRUE(box);
+            // The program waits for the box's answer.
+            EXPECT_TRUE(server.Running());
+            windows.RequestClose(*box);
+        }
+        EXPECT_EQ(server.ExitCode(), kExitModeFailed);
+        const std::string err = server.Err();
+        if (onDisplay)
+            // Qt may add lines of its own on X.
+            EXPECT_NE(err.find(text + "\n"), std::string::npos) << err;
+        else
+            EXPECT_EQ(err, text + "\n");
+        EXPECT_EQ(err.find("terminate called"), std::string::npos) << err;
+        EXPECT_FALSE(server.CrashReported());
+        // Logged once, before the box waited for its answer.
+        const std::string log = ReadWholeFile(logFile);
+        const size_t logged = log.find(text);
+        EXPECT_NE(logged, std::string::npos) << log;
+        EXPECT_EQ(log.find(text, logged + 1), std::string::npos) << log;
+        EXPECT_FALSE(std::filesystem::exists(server.Data() + "config/dbserver.ini"));
+    }
 }
 
 // SIGTERM while a question waits in each mode with windows: the question

@@ -6,6 +6,7 @@
 // with the mode name as class id.
 
 #include "core/object/factory_class.h"
+#include "platform/exception.h"
 
 namespace korvandi {
 
@@ -19,8 +20,21 @@ inline constexpr TGUID kMainWindowClassCategory = GUID("{7E8D7CDD-8488-4B1F-834F
 class IMainWindowClass : public virtual IFactoryClass {
 public:
     static constexpr TGUID IID = GUID("{F1B4F65B-1B71-44F9-A829-FBD3EF49A2AA}");
+    // Whether the mode opens windows, so that it cannot run without a
+    // display; the start-up asks before it makes any folder.
+    virtual bool NeedsDisplay() = 0;
     // Runs the mode; returns when its last window has closed.
     virtual void Run(const TRef<IInstanceData>& iInstance) = 0;
+};
+
+// Raised by Run when the mode cannot do its work for a reason its person can
+// mend (another program holds the port it serves at). The text is for that
+// person and is in the system log already; a mode with windows shows it in a
+// box (gui/base_main_window_class.h), and the start-up writes it to standard
+// error and ends with its own status.
+class EModeFailed : public Exception {
+public:
+    using Exception::Exception;
 };
 
 } // namespace korvandi

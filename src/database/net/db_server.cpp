@@ -1,5 +1,7 @@
 #include "database/net/db_server.h"
 
+#include <cstring>
+
 #include <fmt/printf.h>
 
 #include "core/base/random.h"
@@ -132,7 +134,14 @@ void TDBServer::Start() {
         return admitted;
     };
     handler.Serve = [this](const THTTPRequest& iRequest) { return RESTAnswerToWire(Serve(iRequest)); };
-    fServer = std::make_unique<THTTPServer>(fHost, fPort, std::move(handler));
+    try {
+        fServer = std::make_unique<THTTPServer>(fHost, fPort, std::move(handler));
+    } catch (const EListenFailed& e) {
+        const std::string text =
+            fmt::sprintf(_(kDBServerCannotListen), _(kDBServerTitle), fPort, std::strerror(e.ErrorCode()));
+        SystemLogError(text);
+        throw EModeFailed(text);
+    }
     fListeningPort.store(fServer->Port(), std::memory_order_release);
     fStarted = true;
     SystemLog(lcInfo, fmt::sprintf(_(kDBServerListening), _(kDBServerTitle), fServer->Port()));

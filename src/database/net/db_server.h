@@ -64,6 +64,8 @@ inline constexpr const char* kDBServerClientDescription = "KorvandiDB Client";
 // The remote address, the user name and the path of a signed request.
 inline constexpr const char* kDBServerRequestLog = "%s (%s): %s";
 inline constexpr const char* kDBServerListening = "%s listening at port %d";
+// The title, the port and the system's reason ("Address already in use").
+inline constexpr const char* kDBServerCannotListen = "%s cannot listen at port %d: %s";
 // The user name and the address of the first failed login of a burst, then
 // the count and the address once its requests begin to wait.
 inline constexpr const char* kDBServerFailedLogin =
@@ -142,7 +144,7 @@ public:
     void SetListenAddress(const std::string& iHost, uint16_t iPort);
     // Loads the accounts and the choice of connections, connects the chosen
     // own music databases (others are disabled), and starts listening.
-    // Raises when the port cannot be had.
+    // Raises EModeFailed (kDBServerCannotListen) when the port cannot be had.
     void Start();
     // Stops listening and writes the accounts and the choice of connections back.
     void Stop();
@@ -205,6 +207,7 @@ public:
     std::string GetClassCategory() override { return {}; }
     int GetClassPriority() override { return 0; }
     void InitializeClass(IInstanceData*) override {}
+    bool NeedsDisplay() override { return false; }
     TRef<IInterface> CreateInstance(const TRef<IInstanceData>& iInstance) override;
     TRef<IInterface> CreateInstanceWithParameters(const TRef<IInstanceData>& iInstance,
                                                   const TVariantArray& iParameters) override;

@@ -106,6 +106,8 @@ private:
 class TDBServerWindowMainWindowClass final : public TBaseMainWindowClass {
 public:
     std::string GetClassID() override { return kDBServerCategory; }
+    // Without a display it serves headless.
+    bool NeedsDisplay() override { return false; }
     void Run(const TRef<IInstanceData>& iInstance) override;
 };
 

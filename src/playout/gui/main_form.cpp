@@ -257,6 +257,10 @@ void TMainForm::FormCreate() {
     fInstanceServer = new TInstanceServer(
         InstanceServerName(fInstance->GetRootFolder()),
         [this] { GuardBackgroundGuiCall([this] { RestoreFromOutside(); }); }, this);
+    // Counted among the errors of the start, which are shown once the window is up.
+    if (!fInstanceServer->IsListening())
+        LogError(*fInstance, fmt::sprintf(_(kInstanceServerFailedText), fInstanceServer->Path(),
+                                          fInstanceServer->ErrorText()));
 
     UpdateDatabases();
 

@@ -53,16 +53,16 @@ bool RestoreRunningInstance(const std::string& iName) {
 }
 
 TInstanceServer::TInstanceServer(const std::string& iName, std::function<void()> iOnRestore, QObject* iParent)
-    : QObject(iParent), fServer(new QLocalServer(this)), fOnRestore(std::move(iOnRestore)) {
-    const QString name = SocketPath(iName);
+    : QObject(iParent), fServer(new QLocalServer(this)), fPath(SocketPath(iName)),
+      fOnRestore(std::move(iOnRestore)) {
     fServer->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!fServer->listen(name)) {
+    if (!fServer->listen(fPath)) {
         // Nobody answers on a socket file left behind: take it over.
         QLocalSocket probe;
-        probe.connectToServer(name);
+        probe.connectToServer(fPath);
         if (!probe.waitForConnected(kConnectTimeoutMs)) {
-            QLocalServer::removeServer(name);
-            fServer->listen(name);
+            QLocalServer::removeServer(fPath);
+            fServer->listen(fPath);
         }
     }
     connect(fServer, &QLocalServer::newConnection, this, [this] { Accept(); });
@@ -75,6 +75,14 @@ TInstanceServer::~TInstanceServer() {
 
 bool TInstanceServer::IsListening() const {
     return fServer->isListening();
+}
+
+std::string TInstanceServer::Path() const {
+    return fPath.toStdString();
+}
+
+std::string TInstanceServer::ErrorText() const {
+    return fServer->errorString().toStdString();
 }
 
 void TInstanceServer::Accept() {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include <QObject>
+#include <QString>
 
 class QLocalServer;
 
@@ -21,6 +22,9 @@ namespace korvandi {
 inline constexpr const char* kInstanceServerPrefix = "Korvandi ";
 // What a second start sends.
 inline constexpr const char* kRestoreRequest = "RESTORE\n";
+// Logged as an error when the socket cannot listen: its file and the reason.
+inline constexpr const char* kInstanceServerFailedText =
+    "A second start of this installation will not find this program: it cannot listen at %s (%s)";
 
 // The installation's number: a hash of the data folder's absolute path
 // (with one trailing delimiter), the same for every program started on it.
@@ -41,11 +45,16 @@ public:
     ~TInstanceServer() override;
     // Whether it listens (another program may have taken the name meanwhile).
     bool IsListening() const;
+    // The socket's file.
+    std::string Path() const;
+    // Why it does not listen.
+    std::string ErrorText() const;
 
 private:
     void Accept();
 
     QLocalServer* fServer;
+    QString fPath;
     std::function<void()> fOnRestore;
 };
 

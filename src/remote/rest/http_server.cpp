@@ -674,7 +674,8 @@ THTTPServer::THTTPServer(const std::string& iHost, uint16_t iPort, THandler iHan
     const auto fail = [&](int iError) {
         for (int* descriptor : {&fSocket, &fPoll, &fTimer, &fStop, &fStallPoll})
             if (*descriptor >= 0) close(*descriptor);
-        throw Exception(fmt::sprintf("Could not bind socket to port %d: %s", iPort, std::strerror(iError)));
+        throw EListenFailed(iError,
+                            fmt::sprintf("Could not bind socket to port %d: %s", iPort, std::strerror(iError)));
     };
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;

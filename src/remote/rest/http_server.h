@@ -63,6 +63,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/exception.h"
+
 namespace korvandi {
 
 inline constexpr int kHTTPMaxConnections = 512;
@@ -137,6 +139,13 @@ struct THTTPAnswer {
 // between head and body is left out.
 int ParseHTTPRequest(std::string_view iText, THTTPRequest& oRequest);
 
+// A server that cannot listen at its address: the port is taken, the
+// address is not one of this machine's, ...; ErrorCode is the system's errno.
+class EListenFailed : public EOSError {
+public:
+    using EOSError::EOSError;
+};
+
 class THTTPServer {
 public:
     using TClock = std::chrono::steady_clock;
@@ -153,7 +162,7 @@ public:
     };
 
     // Listens at iHost ("::" for every interface, IPv4 and IPv6) and iPort (0:
-    // a free one); throws when it cannot.
+    // a free one); raises EListenFailed when it cannot.
     THTTPServer(const std::string& iHost, uint16_t iPort, THandler iHandler, THTTPServerLimits iLimits = {});
     // Closes every connection and waits for its thread.
     ~THTTPServer();
