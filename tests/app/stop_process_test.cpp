@@ -133,7 +133,8 @@ TEST(StartupProcess, HelpPrintsTheCommandLineAndEndsWithoutADisplay) {
 }
 
 // Each mode with windows, on no display and on an X display that nobody
-// serves; the database server runs without one.
+// serves (a number far past those the test servers pick, which take the
+// lowest free one); the database server runs without one.
 TEST(StartupProcess, AModeWithWindowsSaysInOneLineThatThereIsNoDisplay) {
     struct TCase {
         std::vector<std::string> Mode;
@@ -145,8 +146,8 @@ TEST(StartupProcess, AModeWithWindowsSaysInOneLineThatThereIsNoDisplay) {
                            {{"-mode", "config"}, ""},
                            {{"-mode", "tag"}, ""},
                            {{"-mode", "db"}, ""},
-                           {{"-mode", "config"}, ":93"},
-                           {{"-mode", "playout"}, ":93"}};
+                           {{"-mode", "config"}, ":65534"},
+                           {{"-mode", "playout"}, ":65534"}};
     for (const TCase& c : cases) {
         SCOPED_TRACE((c.Mode.empty() ? std::string("no mode") : c.Mode[1]) + " DISPLAY=" + c.Display);
         const TNoDisplay noDisplay;
