@@ -10,10 +10,12 @@
 
 #include <jack/jack.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
 #include <numbers>
+#include <vector>
 
 #include "audio/bass_asio_module.h"
 #include "audio/bass_audio_module.h"
@@ -46,23 +48,20 @@ constexpr float kToneLevel = 0.5f;
 
 // Records the first iFrames frames of the left channel that reach the
 // server's first playback port, from whichever client feeds it. A server
-// on a loaded machine drops periods now and then (an xrun); a recording
-// they disturbed says so.
+// on a loaded machine drops periods now and then (an xrun): the recorder
+// misses them, and the frame times of its periods say where in the
+// recording that happened.
 class TPlaybackRecorder {
 public:
     explicit TPlaybackRecorder(size_t iFrames) : fSamples(iFrames) {
+        // Room for a gap after every period of 64 frames or more, the
+        // shortest the tests run: the process thread never allocates.
+        fMissedAt.reserve(iFrames / 64 + 1);
         fClient = jack_client_open("rate-capture", JackNoStartServer, nullptr);
         if (!fClient) return;
         fRate = static_cast<int>(jack_get_sample_rate(fClient));
         fPort = jack_port_register(fClient, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
         jack_set_process_callback(fClient, &TPlaybackRecorder::Process, this);
-        jack_set_xrun_callback(
-            fClient,
-            [](void* iSelf) {
-                static_cast<TPlaybackRecorder*>(iSelf)->fDisturbed.store(true);
-                return 0;
-            },
-            this);
     }
     ~TPlaybackRecorder() {
         if (fClient) jack_client_close(fClient);
@@ -85,15 +84,25 @@ public:
     bool Wait() { return fFull.Wait(20000); }
     int Rate() const { return fRate; }
     const std::vector<float>& Samples() const { return fSamples; }
-    // An xrun, or a period that did not follow the one before, while recording.
-    bool Disturbed() const { return fDisturbed.load(); }
+    // Whether periods were missed between the recorded frames iFirst and
+    // iLast (both kept): a tone there may have lost a piece, or its start or
+    // end. Once the buffer is full.
+    bool MissedAround(size_t iFirst, size_t iLast) const {
+        return std::any_of(fMissedAt.begin(), fMissedAt.end(),
+                           [&](size_t iAt) { return iAt >= iFirst && iAt <= iLast + 1; });
+    }
+    // Periods missed in the whole recording. Once the buffer is full.
+    size_t Missed() const { return fMissedAt.size(); }
 
 private:
     static int Process(jack_nframes_t iFrames, void* iSelf) {
         auto& self = *static_cast<TPlaybackRecorder*>(iSelf);
         if (!self.fRecording.load() || self.fFull.IsSet()) return 0;
         const jack_nframes_t at = jack_last_frame_time(self.fClient);
-        if (self.fDone > 0 && at != self.fNextFrame) self.fDisturbed.store(true);
+        // The frames of a period that did not follow the one before went
+        // missing right before this one.
+        if (self.fDone > 0 && at != self.fNextFrame && self.fMissedAt.size() < self.fMissedAt.capacity())
+            self.fMissedAt.push_back(self.fDone);
         self.fNextFrame = at + iFrames;
         const size_t n = std::min<size_t>(iFrames, self.fSamples.size() - self.fDone);
         CopyJackPortBuffer(self.fPort, iFrames, n, self.fSamples.data() + self.fDone);
@@ -108,14 +117,19 @@ private:
     std::vector<float> fSamples;
     size_t fDone = 0;
     jack_nframes_t fNextFrame = 0;
+    // Where in the recording periods went missing (written by the process
+    // thread until the buffer is full).
+    std::vector<size_t> fMissedAt;
     std::atomic<bool> fRecording{false};
-    std::atomic<bool> fDisturbed{false};
     TSignal fFull;
 };
 
 struct TToneFigures {
     double Hz = 0;
     double Seconds = 0;
+    // The first and last frame that is not silent.
+    size_t First = 0;
+    size_t Last = 0;
     // The tone began and ended within the recording.
     bool Whole = false;
 };
@@ -143,6 +157,8 @@ TToneFigures MeasureTone(const std::vector<float>& iSamples, int iRate) {
     TToneFigures figures;
     if (crossings > 1) figures.Hz = (crossings - 1) * iRate / (lastCrossing - firstCrossing);
     figures.Seconds = static_cast<double>(last - first + 1) / iRate;
+    figures.First = first;
+    figures.Last = last;
     figures.Whole = first > 0 && last + 1 < iSamples.size();
     return figures;
 }
@@ -271,11 +287,12 @@ TEST_P(JackRateTest, TheServersRateIsPlayedAndFilesOfEitherRateKeepTheirPitchAnd
                          " Hz server");
             const std::string file = ToneFile(fileRate);
             TRef<IAudioDevice> device = Device(id);
-            // Played again when the server dropped periods during the recording, or
-            // when the tone did not fall wholly within it (a start that a loaded
-            // machine delayed by seconds).
+            // Played again when the server dropped periods while the tone
+            // played, or when the tone did not fall wholly within the
+            // recording (a start that a loaded machine delayed by seconds).
             TToneFigures tone;
             bool clean = false;
+            size_t missed = 0;
             for (int attempt = 0; attempt < 8 && !clean; ++attempt) {
                 TRef<IAudioSource> source = device->BuildFileSource(Item(), file);
                 EXPECT_EQ(source->GetDuration(), 1.0);
@@ -297,9 +314,11 @@ TEST_P(JackRateTest, TheServersRateIsPlayedAndFilesOfEitherRateKeepTheirPitchAnd
                 ASSERT_TRUE(recorder.Wait());
                 source->Stop();
                 tone = MeasureTone(recorder.Samples(), server);
-                clean = !recorder.Disturbed() && tone.Whole;
+                clean = tone.Whole && !recorder.MissedAround(tone.First, tone.Last);
+                missed += recorder.Missed();
             }
-            ASSERT_TRUE(clean) << "every recording was disturbed or cut the tone off";
+            ASSERT_TRUE(clean) << "every recording missed periods while the tone played or cut the tone off ("
+                               << missed << " periods missed in all)";
             std::printf("[ figures  ] %d Hz file on %s at %d Hz: %.4f Hz, %.5f s (%ld frames)\n", fileRate,
                         id, server, tone.Hz, tone.Seconds, std::lround(tone.Seconds * server));
             EXPECT_NEAR(tone.Hz, kToneHz, 0.5);

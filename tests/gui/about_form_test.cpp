@@ -17,6 +17,7 @@
 #include "support/message_catalogue.h"
 #include "support/null_instance.h"
 #include "support/widget_check.h"
+#include "support/window_system.h"
 
 namespace korvandi {
 namespace {
@@ -84,8 +85,7 @@ TEST(AboutForm, ShowsVersionCreditsAndTheTranslationsHeader) {
         EXPECT_NE(credits[i].find(" - https://"), std::string::npos) << credits[i];
     }
 
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(test::ShowExposed(form));
     EXPECT_EQ(test::LayoutProblems(form), std::vector<std::string>{});
     test::SaveScreenshot(form, "about_form");
     form.CloseButton()->click();

@@ -16,6 +16,7 @@
 #include "support/gui_idle.h"
 #include "support/scripted_prompts.h"
 #include "support/widget_check.h"
+#include "support/window_system.h"
 
 namespace korvandi {
 namespace {
@@ -216,8 +217,7 @@ TEST_F(ListConfigPageTest, RemoveAndConfigureWorkOnTheFocusedSelectedRow) {
     // A double click in a row configures it too: press, release, then the
     // double click and its release, as the window system delivers them.
     fPage->resize(300, 200);
-    fPage->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(fPage.get()));
+    ASSERT_TRUE(test::ShowExposed(*fPage));
     const QPoint row = View().visualRect(View().Model().index(0, 0)).center();
     QTest::mouseClick(View().viewport(), Qt::LeftButton, {}, row);
     QMouseEvent doubleClick(QEvent::MouseButtonDblClick, row, View().viewport()->mapToGlobal(row),
@@ -254,8 +254,7 @@ TEST_F(ListConfigPageTest, PageLayout) {
     ShowPage({TRemote::ClassInfo.GetFactoryClass(), TNetworkRemote::ClassInfo.GetFactoryClass()});
     Focus(0, true);
     fPage->resize(420, 260);
-    fPage->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(fPage.get()));
+    ASSERT_TRUE(test::ShowExposed(*fPage));
     test::RunGuiUntilIdle();
     EXPECT_EQ(test::LayoutProblems(*fPage), std::vector<std::string>{});
     // The toolbar above, the view filling the rest.

@@ -9,6 +9,7 @@
 #include "support/fake_instance.h"
 #include "support/gui_idle.h"
 #include "support/temp_folder.h"
+#include "support/window_system.h"
 
 namespace korvandi {
 namespace {
@@ -77,8 +78,7 @@ TEST_F(ListTreeViewOptionsTest, SelectionStaysAmongSiblings) {
 
     // Shift+click from a child row down to a top row keeps one parent's rows.
     view.resize(200, 200);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(test::ShowExposed(view));
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(view.Index("A1")).center());
     QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ShiftModifier,
                       view.visualRect(view.Index("C")).center());
@@ -124,7 +124,8 @@ TEST_F(ListTreeViewOptionsTest, TreeColorsComeFromTheSkin) {
     fView->show();
     fView->activateWindow();
     fView->setFocus();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(fView.get()));
+    // Exposed, and the focus the window system gives it is in.
+    ASSERT_TRUE(test::WaitUntilExposed(*fView));
     const QImage image = fView->grab().toImage();
     const QRect row = fView->visualRect(fView->Index("B"));
     const QPoint point =

@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "support/fake_instance.h"
 #include "support/idle.h"
+#include "support/window_system.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -413,8 +414,7 @@ TEST_F(ListTreeViewTest, ItemChangeRepaintsItsRow) {
 TEST_F(ListTreeViewTest, HeaderClicksSortAndSearchFindsByPrefix) {
     Show({"b2", "A10", "a9", "c"});
     fView->resize(300, 200);
-    fView->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(fView.get()));
+    ASSERT_TRUE(ShowExposed(*fView));
     QHeaderView& header = *fView->header();
     const QPoint column0(header.sectionPosition(0) + 5, header.height() / 2);
     QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, column0);
@@ -506,8 +506,7 @@ TEST_F(ListTreeViewTest, RendersRowsSelectionAndFocus) {
     fView->AddMarkerRow(3);
     Select({"News 07:00", "Weather"}, "Weather");
     fView->resize(320, 180);
-    fView->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(fView.get()));
+    ASSERT_TRUE(ShowExposed(*fView));
     const QImage image = fView->grab().toImage();
     ASSERT_FALSE(image.isNull());
     // Selected rows are painted in the highlight colour (the style shades it)

@@ -11,6 +11,7 @@
 #include "gui/form_base.h"
 #include "gui/progress_window.h"
 #include "support/widget_check.h"
+#include "support/window_system.h"
 
 namespace korvandi {
 namespace {
@@ -152,7 +153,7 @@ TEST_F(ProgressWindowTest, NoEmptyBandAboveTheBar) {
     form.StartProgress();
     form.SetCurrentItem("/music/Morning Show/07 - Traffic and weather.mp3");
     form.StepIt();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(test::WaitUntilExposed(form));
     const QRect item = form.ItemLabel()->geometry();
     const QRect bar = form.ProgressBar()->geometry();
     const int spacing = form.layout()->spacing();

@@ -27,9 +27,23 @@ inline constexpr int kRealTimeScale = 1;
 // Whether this is a sanitizer build.
 inline constexpr bool kSanitizerBuild = kRealTimeScale > 1;
 
-// How many times over the machine's cores are wanted, at least 1: read once,
-// from the load of the last minute or the tasks that run right now, whichever
-// is more (the minute's average follows a load that just began only slowly).
+// The longest a scaled limit may be. CTest ends a test after 300 s (the
+// TIMEOUT that cmake/KorvandiBuild.cmake gives every test it finds; the 600 s
+// of scripts/run-tests.sh only serve tests without one): a limit stays well
+// below that, so a hang fails the test with what it waited for rather than
+// being cut off by CTest without a word.
+inline constexpr std::chrono::seconds kLongestScaledLimit{240};
+
+// The most MachineLoad() answers. A machine loaded more than four times over
+// would grow the longer limits (60 s for a program to start) past what CTest
+// allows; such a load slows a test down, and a limit four times its own still
+// tells a slow process from a hung one.
+inline constexpr double kMostMachineLoad = 4;
+
+// How many times over the machine's cores are wanted, at least 1 and at most
+// kMostMachineLoad: read once, from the load of the last minute or the tasks
+// that run right now, whichever is more (the minute's average follows a load
+// that just began only slowly).
 inline double MachineLoad() {
     static const double load = [] {
         double minute = 0;
@@ -40,15 +54,19 @@ inline double MachineLoad() {
         cpu_set_t cores;
         CPU_ZERO(&cores);
         const int count = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
-        return std::max(1.0, std::max(minute, running) / std::max(count, 1));
+        return std::clamp(std::max(minute, running) / std::max(count, 1), 1.0, kMostMachineLoad);
     }();
     return load;
 }
 
+// iLimit grown with the build and the machine's load, at most kLongestScaledLimit
+// (and never less than iLimit).
 template <class Rep, class Period>
 std::chrono::duration<Rep, Period> ScaledLimit(std::chrono::duration<Rep, Period> iLimit) {
-    return std::chrono::duration_cast<std::chrono::duration<Rep, Period>>(iLimit *
-                                                                          (kRealTimeScale * MachineLoad()));
+    const auto scaled = std::chrono::duration_cast<std::chrono::duration<Rep, Period>>(
+        iLimit * (kRealTimeScale * MachineLoad()));
+    return std::max(iLimit,
+                    std::min(scaled, std::chrono::duration_cast<std::chrono::duration<Rep, Period>>(kLongestScaledLimit)));
 }
 
 // The same for poll() and its kind: iMilliseconds, scaled.
