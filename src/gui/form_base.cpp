@@ -1,7 +1,6 @@
 #include "gui/form_base.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -72,13 +71,6 @@ TBaseInstanceForm::~TBaseInstanceForm() {
 }
 
 void TBaseInstanceForm::HandleMessage(const TRef<IBaseMessage>&) {}
-
-void TBaseInstanceForm::keyPressEvent(QKeyEvent* iEvent) {
-    if (isWindow())
-        QDialog::keyPressEvent(iEvent);
-    else
-        QWidget::keyPressEvent(iEvent);
-}
 
 std::string TBaseInstanceFormAdapter::GetClassTypeDescription() {
     return fmt::format(fmt::runtime(kUnknownFormType), fClass.GetClassName());

@@ -167,9 +167,6 @@ public:
 protected:
     // Every message that arrives through the form's queue. Empty here.
     virtual void HandleMessage(const TRef<IBaseMessage>& iMessage);
-    // A form placed as a page inside another window leaves Escape and Enter
-    // to that window: as a dialog it would hide itself and leave the page empty.
-    void keyPressEvent(QKeyEvent* iEvent) override;
 
 private:
     const TClass& fClass;

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QTimer>
 #include <QPointer>
-#include <QTest>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -449,21 +448,6 @@ TEST_F(ItemPropertiesTest, TheCueEditorPageHostsTheRegisteredCueEditor) {
     dialog.CancelButton()->click();
     Idle();
     EXPECT_TRUE(!guard || !guard->Item()); // freed with the dialog, or holding no item
-}
-
-// Escape pressed inside a page's form closes the whole dialog, as anywhere else
-// in it; the form, itself a dialog, does not hide and leave its page empty.
-TEST_F(ItemPropertiesTest, EscapeInTheCueEditorPageClosesTheDialogNotThePage) {
-    fInstance->fFactory.RegisterClass(kCueEditorCategory, TTextCueEditorForm::Class.GetFactoryClass(), 0);
-    TEditPlaylistItemForm& dialog = Open(Song());
-    auto& page = Page<TCueEditorEditPlaylistItemPageForm>(dialog);
-    dialog.PageControl()->setCurrentWidget(&page);
-    Idle();
-    QTest::keyClick(page.Editor(), Qt::Key_Escape);
-    Idle();
-    EXPECT_FALSE(page.Editor()->isHidden());
-    EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
 } // namespace
