@@ -252,9 +252,10 @@ file(GLOB_RECURSE KORVANDI_LAYERED_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/src/*.h ${PROJECT_SOURCE_DIR}/src/*.cpp ${PROJECT_SOURCE_DIR}/src/*CMakeLists.txt)
 add_custom_command(
     OUTPUT ${PROJECT_BINARY_DIR}/layers.stamp
-    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/check-layers.py ${PROJECT_SOURCE_DIR}/src
+    COMMAND ${Python3_EXECUTABLE} -B ${PROJECT_SOURCE_DIR}/scripts/check-layers.py ${PROJECT_SOURCE_DIR}/src
             ${PROJECT_BINARY_DIR}/layers.stamp
-    DEPENDS ${PROJECT_SOURCE_DIR}/scripts/check-layers.py ${KORVANDI_LAYERED_SOURCES}
+    DEPENDS ${PROJECT_SOURCE_DIR}/scripts/check-layers.py ${PROJECT_SOURCE_DIR}/scripts/build_check.py
+            ${KORVANDI_LAYERED_SOURCES}
     COMMENT "Checking that no layer includes a header of a layer above it"
     VERBATIM)
 add_custom_target(korvandi_layer_check DEPENDS ${PROJECT_BINARY_DIR}/layers.stamp)
@@ -265,9 +266,10 @@ add_custom_target(korvandi_layer_check DEPENDS ${PROJECT_BINARY_DIR}/layers.stam
 # (scripts/check-sizes.py, which counts classes as scripts/class-lines.py does).
 add_custom_command(
     OUTPUT ${PROJECT_BINARY_DIR}/sizes.stamp
-    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/check-sizes.py ${PROJECT_SOURCE_DIR}/src
+    COMMAND ${Python3_EXECUTABLE} -B ${PROJECT_SOURCE_DIR}/scripts/check-sizes.py ${PROJECT_SOURCE_DIR}/src
             ${PROJECT_SOURCE_DIR}/src/size-allow-list.txt ${PROJECT_BINARY_DIR}/sizes.stamp
     DEPENDS ${PROJECT_SOURCE_DIR}/scripts/check-sizes.py ${PROJECT_SOURCE_DIR}/scripts/class-lines.py
+            ${PROJECT_SOURCE_DIR}/scripts/build_check.py
             ${PROJECT_SOURCE_DIR}/src/size-allow-list.txt ${KORVANDI_LAYERED_SOURCES}
     COMMENT "Checking that no source file or class passes its size ceiling"
     VERBATIM)

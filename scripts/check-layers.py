@@ -17,6 +17,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import build_check  # noqa: E402  (beside this script, however it was loaded)
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 CALL = re.compile(r"\b(korvandi_library|add_library|target_link_libraries)\s*\(([^)]*)\)", re.S)
 LIBRARY = re.compile(r"^korvandi_\w+$")
@@ -107,17 +110,9 @@ def check(src):
 def main():
     src = sys.argv[1]
     errors, links = check(src)
-    if errors:
-        print("\n".join(errors), file=sys.stderr)
-        print("each library may include what its target_link_libraries names, directly or through those:",
-              file=sys.stderr)
-        for library in sorted(links):
-            print(f"  {library}: {' '.join(sorted(links[library])) or '-'}", file=sys.stderr)
-        return 1
-    if len(sys.argv) > 2:
-        with open(sys.argv[2], "w") as stamp:
-            stamp.write("")
-    return 0
+    explanation = ["each library may include what its target_link_libraries names, directly or through those:"]
+    explanation += [f"  {library}: {' '.join(sorted(links[library])) or '-'}" for library in sorted(links)]
+    return build_check.finish(errors, sys.argv[2] if len(sys.argv) > 2 else None, explanation)
 
 
 if __name__ == "__main__":

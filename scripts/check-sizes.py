@@ -16,6 +16,9 @@ import importlib.util
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import build_check  # noqa: E402  (beside this script, however it was loaded)
+
 MAX_FILE_LINES = 1000
 MAX_CLASS_LINES = 1500
 SOURCE_ENDINGS = (".h", ".cpp", ".h.in")
@@ -102,14 +105,7 @@ def check(src, allow_list):
 
 def main():
     src, allow_list = sys.argv[1], sys.argv[2]
-    errors = check(src, allow_list)
-    if errors:
-        print("\n".join(errors), file=sys.stderr)
-        return 1
-    if len(sys.argv) > 3:
-        with open(sys.argv[3], "w") as stamp:
-            stamp.write("")
-    return 0
+    return build_check.finish(check(src, allow_list), sys.argv[3] if len(sys.argv) > 3 else None)
 
 
 if __name__ == "__main__":
