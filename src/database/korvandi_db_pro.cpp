@@ -72,7 +72,10 @@ void TKorvandiDBPro::DoConnect() {
     // What is left of an earlier connection (after a loss) goes first: its
     // prepared statements belong to the old session.
     TKorvandiDB::DoDisconnect();
-    DoConnectWithLogin(fUser, fPassword);
+    if (fLogin)
+        DoConnectWithLogin(fLogin->User, fLogin->Password);
+    else
+        DoConnectWithLogin(fUser, fPassword);
 }
 
 void TKorvandiDBPro::ConnectWithLogin(const std::string& iUser, const std::string& iPassword) {
@@ -80,6 +83,7 @@ void TKorvandiDBPro::ConnectWithLogin(const std::string& iUser, const std::strin
     try {
         TKorvandiDB::DoDisconnect();
         DoConnectWithLogin(iUser, iPassword);
+        fLogin = TLogin{iUser, iPassword};
         SetState(dsConnected);
         Notify(kMsgDatabaseConnected);
     } catch (const std::exception& e) {
@@ -87,6 +91,11 @@ void TKorvandiDBPro::ConnectWithLogin(const std::string& iUser, const std::strin
         SetState(dsDisconnected);
         throw;
     }
+}
+
+void TKorvandiDBPro::ForgetLogin() {
+    TUpdateBracket bracket(*this);
+    fLogin.reset();
 }
 
 void TKorvandiDBPro::ReadUserLevel(const std::string& iRoleQuery) {

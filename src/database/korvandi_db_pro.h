@@ -10,6 +10,7 @@
 // filters and hour template slot kinds that come with the network mode.
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,9 +87,13 @@ public:
         SetStringChanged(fDatabase, iValue, cdDBConnectionDetails);
     }
     std::string GetUser() override { return GetStringLocked(fUser); }
-    void SetUser(const std::string& iValue) override { SetStringChanged(fUser, iValue, cdDBConnectionDetails); }
+    void SetUser(const std::string& iValue) override {
+        ForgetLogin();
+        SetStringChanged(fUser, iValue, cdDBConnectionDetails);
+    }
     std::string GetPassword() override { return GetStringLocked(fPassword); }
     void SetPassword(const std::string& iValue) override {
+        ForgetLogin();
         SetStringChanged(fPassword, iValue, cdDBConnectionDetails);
     }
     bool GetManagementLogin() override { return GetLocked(fManagementLogin); }
@@ -99,6 +104,9 @@ public:
     void SetPlaylistCacheInterval(int32_t iValue) override {
         SetChanged(fPlaylistCacheInterval, iValue, cdCOGeneral);
     }
+    // A login that connects is kept in memory (never written to the settings)
+    // for the reconnects after a lost connection, until the user or password
+    // setting changes.
     void ConnectWithLogin(const std::string& iUser, const std::string& iPassword) override;
     std::string GetOverrideLocation(int iIndex) override;
     void SetOverrideLocation(int iIndex, const std::string& iValue) override;
@@ -129,6 +137,11 @@ protected:
     void DoSaveConfig(const std::string& iCategory, const std::string& iSection) override;
 
 private:
+    struct TLogin {
+        std::string User;
+        std::string Password;
+    };
+    void ForgetLogin();
     void DeleteOldCacheFiles(const std::string& iFolder, TDateTime iCurrentHour);
     std::string OverrideSection();
     void WriteOverrides();
@@ -137,6 +150,8 @@ private:
     std::string fDatabase;
     std::string fUser;
     std::string fPassword;
+    // The login the person gave, which reconnects use in place of the settings' user.
+    std::optional<TLogin> fLogin;
     bool fManagementLogin = false;
     int32_t fPlaylistCacheHours = 24;
     int32_t fPlaylistCacheInterval = 5;

@@ -260,7 +260,8 @@ TEST_F(KorvandiDBProTest, ADroppedSessionReconnectsWithStatementsOfTheNewSession
 
 // The database program's login: a failure is kept as the error message and
 // leaves the connection disconnected; a good login connects without
-// activating the connection.
+// activating the connection, and a lost connection comes back with that
+// login, not with the settings' user (who here does not exist).
 TEST_F(KorvandiDBProTest, ConnectWithLoginConnectsNowOrKeepsTheError) {
     ASSERT_TRUE(fCluster.Running());
     const std::string name = CreatePostgresMusicDatabase(fCluster);
@@ -272,6 +273,23 @@ TEST_F(KorvandiDBProTest, ConnectWithLoginConnectsNowOrKeepsTheError) {
     EXPECT_EQ(db->GetState(), dsConnected);
     EXPECT_FALSE(db->GetActive());
     EXPECT_EQ(db->GetConfigValue("dbid", ""), kTestDatabaseID);
+
+    RunSQL(fCluster.Connect(name), "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname='" + name +
+                                       "' AND pid<>pg_backend_pid()");
+    fClock.Step(TBaseDatabase::kConnectCycleMs);
+    EXPECT_EQ(db->GetState(), dsConnected);
+    EXPECT_EQ(db->GetConfigValue("dbid", ""), kTestDatabaseID);
+    RunUntilIdle();
+    const std::vector<std::string> log = fLog.Items();
+    EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& iLine) {
+        return iLine.find("nobody") != std::string::npos;
+    })) << ::testing::PrintToString(log);
+    // Settings that name another user forget the login given before.
+    db->SetUser("nobody");
+    RunSQL(fCluster.Connect(name), "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname='" + name +
+                                       "' AND pid<>pg_backend_pid()");
+    fClock.Step(TBaseDatabase::kConnectCycleMs);
+    EXPECT_EQ(db->GetState(), dsConnecting);
 }
 
 // A storage override changes the files of items on this computer only: the
