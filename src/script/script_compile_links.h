@@ -39,7 +39,11 @@ struct TWithScope {
 
 class TCompilerLinks {
 public:
-    [[noreturn]] virtual void Fail(const TScriptPos& iPos, const std::string& iText) const = 0;
+    // Stops compiling the statement or declaration with an error.
+    [[noreturn]] void Fail(const TScriptPos& iPos, const std::string& iText) const
+    {
+        throw TScriptSyntaxError{iPos, iText};
+    }
     // The symbol of that lower-case name in the scope being compiled; null for none.
     virtual TSymbol* Find(const std::string& iLower) = 0;
     // Notes an error and lets the compile go on; throws it once there are too many.

@@ -57,7 +57,6 @@ public:
     void DeclareConstant(const std::string& iLower, const TSymbol& iSymbol) { fGlobals[iLower] = iSymbol; }
 
 private:
-    [[noreturn]] void Fail(const TScriptPos& iPos, const std::string& iText) const override;
     TSymbol* Find(const std::string& iLower) override;
     void Declare(const TScriptPos& iPos, const std::string& iLower, TSymbol iSymbol);
 
