@@ -8,9 +8,10 @@
 // the decisions out on the control's list and players.
 //
 // Owned by its playback control, which hands it its links at construction,
-// and run only inside the control's bracket: it holds no lock of its own. The state it keeps between recalculations
-// (the fixed-time wait and jump, the armed start) is read by the control's
-// update thread under the same bracket.
+// and run only inside the control's bracket: it holds no lock of its own.
+// The state it keeps between recalculations (the fixed-time wait and jump,
+// the armed start) is read by the control's update thread under the same
+// bracket.
 
 #include <functional>
 #include <memory>
