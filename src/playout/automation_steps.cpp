@@ -26,9 +26,9 @@ constexpr TPlaylistItemTypes kAutomationItemTypes = TPlaylistItemTypes::FromMask
 
 bool TAutomationSteps::ReleaseFinishedPlayers() {
     bool result = false;
-    for (const TRef<TOrdinaryPlayerControl>& player : fControl.fPlayers) {
-        if (!fControl.fAutomationPlanner.ReleasesPlayer(fControl.PlayerView(*player))) continue;
-        fControl.SetItemState(player->GetItem(), pisHistory);
+    for (const TRef<TOrdinaryPlayerControl>& player : fLinks.Players) {
+        if (!fLinks.Planner.ReleasesPlayer(fLinks.PlayerView(*player))) continue;
+        fLinks.SetItemState(player->GetItem(), pisHistory);
         player->DoStop();
         player->DoClose();
         result = true;
@@ -43,35 +43,35 @@ void TAutomationSteps::ForgetJump() {
 }
 
 bool TAutomationSteps::HandsOverBy(TDateTime iMoment) {
-    return fControl.fAutomationPlanner.HandsOverBy(fControl.Snapshot(TPlaybackControl::TSnapshotParts::spPlayers), iMoment);
+    return fLinks.Planner.HandsOverBy(fLinks.Snapshot(TSnapshotParts::spPlayers), iMoment);
 }
 
 void TAutomationSteps::FadeOutOthers(const TRef<IPlaylistItem>& iItem) {
     if (!iItem || !iItem->GetOptions().Contains(pioFadeOutAll)) return;
-    for (const TRef<TOrdinaryPlayerControl>& player : fControl.fPlayers)
+    for (const TRef<TOrdinaryPlayerControl>& player : fLinks.Players)
         if (player->GetState() == psPlaying && player->GetItem() != iItem) player->FadeOut();
-    fControl.fLiquidator->FadeOutAll();
+    fLinks.Liquidator->FadeOutAll();
 }
 
 void TAutomationSteps::AutomationAutoLoad() {
-    TPlaybackControl::TItemFilter filter;
+    TItemFilter filter;
     filter.ExcludedStatus = {pisfOverflow};
     filter.ExcludedOptions = {pioSkipInAutomation};
     filter.Capabilities = {picPlayable};
     filter.Types = kAutomationItemTypes;
     for (int index :
-         fControl.fAutomationPlanner.LoadAheadOrder(fControl.Snapshot(TPlaybackControl::TSnapshotParts::spPlayers), fControl.AutomationState())) {
-        TOrdinaryPlayerControl& player = *fControl.fPlayers[static_cast<size_t>(index)];
+         fLinks.Planner.LoadAheadOrder(fLinks.Snapshot(TSnapshotParts::spPlayers), fLinks.AutomationState())) {
+        TOrdinaryPlayerControl& player = *fLinks.Players[static_cast<size_t>(index)];
         // The same player tries the next item while one fails.
         for (;;) {
-            TRef<IPlaylistItem> item = fControl.FindNextItem(filter);
+            TRef<IPlaylistItem> item = fLinks.FindNextItem(filter);
             if (!item) break;
-            player.OpenWithSource(item, false, fControl.PrebufferedOf(item));
+            player.OpenWithSource(item, false, fLinks.PrebufferedOf(item));
             if (player.GetState() != psError) break;
             SystemLog(lcWarning,
                       fmt::sprintf(kSkippingErroneousItem, item->GetTitle(), player.GetErrorMessage()));
             player.DoClose();
-            fControl.SetItemState(item, pisHistory);
+            fLinks.SetItemState(item, pisHistory);
         }
     }
 }
@@ -86,21 +86,21 @@ bool TAutomationSteps::AutomationStep() {
     WaitUntil = -1;
     // A jump item that has left the running order (played, deleted) waits no more.
     if (JumpItem) {
-        const int at = fControl.IndexOf(JumpItem);
-        if (at < 0 || fControl.MetadataUnlocked(at).GetState() != pisNormal) ForgetJump();
+        const int at = fLinks.Control.IndexOf(JumpItem);
+        if (at < 0 || fLinks.Metadata(at).GetState() != pisNormal) ForgetJump();
     }
     bool result = false;
     // The fixed-time item a filler was put in for in this step.
     TRef<IPlaylistItem> fillerFor;
     for (;;) {
-        TPlaybackSnapshot snapshot = fControl.Snapshot();
-        snapshot.Playing = fControl.IsPlaying();
-        const TDateTime now = fControl.GetInstance()->FakeNow();
-        const TAutomationPass pass = fControl.fAutomationPlanner.Pass(snapshot, fControl.AutomationState(), now);
+        TPlaybackSnapshot snapshot = fLinks.Snapshot(TSnapshotParts::spAll);
+        snapshot.Playing = fLinks.Control.IsPlaying();
+        const TDateTime now = fLinks.Control.GetInstance()->FakeNow();
+        const TAutomationPass pass = fLinks.Planner.Pass(snapshot, fLinks.AutomationState(), now);
         if (pass.Move == TAutomationMove::amDone) return result;
         result = true;
         const int index = pass.Item;
-        TRef<IPlaylistItem> candidate(index >= 0 ? &fControl.ItemUnlocked(index) : nullptr);
+        TRef<IPlaylistItem> candidate(index >= 0 ? &fLinks.Item(index) : nullptr);
         switch (pass.Move) {
         case TAutomationMove::amDone:
         case TAutomationMove::amWaitForLoad:
@@ -108,41 +108,41 @@ bool TAutomationSteps::AutomationStep() {
         case TAutomationMove::amWaitWithoutFiller:
             return false;
         case TAutomationMove::amRanEmpty:
-            fControl.ReportRanEmpty();
+            fLinks.ReportRanEmpty();
             return false;
         case TAutomationMove::amWait:
             WaitUntil = pass.At;
             return false;
         case TAutomationMove::amSkip:
-            if (pass.Holder >= 0) fControl.fPlayers[static_cast<size_t>(pass.Holder)]->DoClose();
-            fControl.MetadataUnlocked(index).SetState(pisHistory);
+            if (pass.Holder >= 0) fLinks.Players[static_cast<size_t>(pass.Holder)]->DoClose();
+            fLinks.Metadata(index).SetState(pisHistory);
             continue;
         case TAutomationMove::amBreak:
-            fControl.fAutomationPlaying = false;
+            fLinks.AutomationPlaying = false;
             FadeOutOthers(candidate);
-            fControl.MetadataUnlocked(index).SetState(pisHistory);
+            fLinks.Metadata(index).SetState(pisHistory);
             return true;
         case TAutomationMove::amCommand:
-            if (TRef<IRemoteController> remote = fControl.GetInstance()->GetRemoteController())
+            if (TRef<IRemoteController> remote = fLinks.Control.GetInstance()->GetRemoteController())
                 remote->ExecuteCommand(Supports<ICommandPlaylistItem>(candidate)->GetCommand());
             FadeOutOthers(candidate);
-            fControl.MetadataUnlocked(index).SetState(pisHistory);
+            fLinks.Metadata(index).SetState(pisHistory);
             continue;
         case TAutomationMove::amPassOver:
-            fControl.MetadataUnlocked(index).SetState(pisHistory);
+            fLinks.Metadata(index).SetState(pisHistory);
             continue;
         case TAutomationMove::amFiller: {
             fillerFor = candidate;
             SystemLog(lcDebug,
                       fmt::sprintf(kInfiniteWait,
                                    FormatDateTime(kWaitTimeFormat,
-                                                  fControl.MetadataUnlocked(index).GetStartTime(sttCalculated)),
+                                                  fLinks.Metadata(index).GetStartTime(sttCalculated)),
                                    FormatDateTime(kWaitTimeFormat, now)));
-            TRef<IPlaylistItem> silence = CreateObject<TInfiniteSilencePlaylistItem>(fControl.GetInstance());
-            fControl.Insert(index, silence);
+            TRef<IPlaylistItem> silence = CreateObject<TInfiniteSilencePlaylistItem>(fLinks.Control.GetInstance());
+            fLinks.Control.Insert(index, silence);
             candidate = silence;
             // Inserting may have unloaded players.
-            snapshot = fControl.Snapshot();
+            snapshot = fLinks.Snapshot(TSnapshotParts::spAll);
             break;
         }
         case TAutomationMove::amPlay:
@@ -150,21 +150,21 @@ bool TAutomationSteps::AutomationStep() {
         }
 
         // The player that takes it; what the player held sounds on in the liquidator.
-        const TAutomationLoad load = fControl.fAutomationPlanner.ChoosePlayer(snapshot, fControl.AutomationState(), index);
+        const TAutomationLoad load = fLinks.Planner.ChoosePlayer(snapshot, fLinks.AutomationState(), index);
         if (load.Player < 0) throw Exception(kDidNotFindPlayer);
-        TOrdinaryPlayerControl* player = fControl.fPlayers[static_cast<size_t>(load.Player)].Get();
+        TOrdinaryPlayerControl* player = fLinks.Players[static_cast<size_t>(load.Player)].Get();
         if (load.Load) {
             if (TRef<IPlaylistItem> old = player->GetItem()) {
-                if (load.RetireOld) fControl.SetItemState(old, pisHistory);
-                if (load.Liquidate) fControl.fLiquidator->AddFromPlayer(TRef<IPlayerControl>(player));
+                if (load.RetireOld) fLinks.SetItemState(old, pisHistory);
+                if (load.Liquidate) fLinks.Liquidator->AddFromPlayer(TRef<IPlayerControl>(player));
             }
             player->DoClose();
-            player->OpenWithSource(candidate, false, fControl.PrebufferedOf(candidate));
+            player->OpenWithSource(candidate, false, fLinks.PrebufferedOf(candidate));
         }
 
         // Starting.
         const TAutomationStart start =
-            fControl.fAutomationPlanner.Start(player->GetState(), pass.At, fControl.GetInstance()->FakeNow(),
+            fLinks.Planner.Start(player->GetState(), pass.At, fLinks.Control.GetInstance()->FakeNow(),
                                      static_cast<bool>(Supports<IScheduledStartSource>(player->GetSource())));
         switch (start.Kind) {
         case TAutomationStartKind::askWaitForTime:
@@ -178,7 +178,7 @@ bool TAutomationSteps::AutomationStep() {
             if (startedAt >= 0)
                 if (TRef<ISourceControl> control = player->GetOnAirSourceControl())
                     startedAt = control->GetStartTime();
-            fControl.MarkItemStarted(fControl.IndexOf(candidate), startedAt);
+            fLinks.MarkItemStarted(fLinks.Control.IndexOf(candidate), startedAt);
             FadeOutOthers(candidate);
             return true;
         }
@@ -186,7 +186,7 @@ bool TAutomationSteps::AutomationStep() {
             if (fillerFor && Supports<IInfiniteSilencePlaylistItem>(candidate)) NoFillerFor = fillerFor;
             SystemLog(lcWarning,
                       fmt::sprintf(kSkippingErroneousItem, candidate->GetTitle(), player->GetErrorMessage()));
-            fControl.SetItemState(candidate, pisHistory);
+            fLinks.SetItemState(candidate, pisHistory);
             player->DoClose();
             continue;
         case TAutomationStartKind::askNotLoaded:
@@ -197,22 +197,22 @@ bool TAutomationSteps::AutomationStep() {
 }
 
 void TAutomationSteps::UpdateChainedStart() {
-    const TAutomationState state = fControl.AutomationState();
+    const TAutomationState state = fLinks.AutomationState();
     const TChainPlan plan =
-        fControl.fAutomationPlanner.ArmsChains(state) ? fControl.fAutomationPlanner.Chain(fControl.Snapshot(), state) : TChainPlan{};
+        fLinks.Planner.ArmsChains(state) ? fLinks.Planner.Chain(fLinks.Snapshot(TSnapshotParts::spAll), state) : TChainPlan{};
     TChainedStart want;
     TRef<IAudioSource> leaderSource, followerSource;
     if (plan.Follower >= 0) {
-        leaderSource = fControl.fPlayers[static_cast<size_t>(plan.Leader)]->GetSource();
-        followerSource = fControl.fPlayers[static_cast<size_t>(plan.Follower)]->GetSource();
+        leaderSource = fLinks.Players[static_cast<size_t>(plan.Leader)]->GetSource();
+        followerSource = fLinks.Players[static_cast<size_t>(plan.Follower)]->GetSource();
         if (leaderSource && followerSource)
-            want = {fControl.fPlayers[static_cast<size_t>(plan.Follower)].Get(), followerSource.Get(),
+            want = {fLinks.Players[static_cast<size_t>(plan.Follower)].Get(), followerSource.Get(),
                     leaderSource.Get(), plan.At};
     }
     const bool same = want.Player == fChain.Player && want.Source == fChain.Source &&
                       want.Leader == fChain.Leader && want.At == fChain.At;
     if (same) return;
-    if (fChain.Player && std::any_of(fControl.fPlayers.begin(), fControl.fPlayers.end(),
+    if (fChain.Player && std::any_of(fLinks.Players.begin(), fLinks.Players.end(),
                                      [&](const auto& p) { return p.Get() == fChain.Player; })) {
         TRef<IAudioSource> armed = fChain.Player->GetSource();
         if (armed.Get() == fChain.Source)

@@ -7,22 +7,76 @@
 // of the next item. The automation planner decides each step; these carry
 // the decisions out on the control's list and players.
 //
-// Owned by its playback control and run only inside the control's bracket:
-// it holds no lock of its own. The state it keeps between recalculations
-// (the fixed-time wait and jump, the armed start) is read by the control's
-// update thread under the same bracket.
+// Owned by its playback control, which hands it its links at construction,
+// and run only inside the control's bracket: it holds no lock of its own.
+// The state it keeps between recalculations (the fixed-time wait and jump,
+// the armed start) is read by the control's update thread under the same
+// bracket.
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "playlist/playlist.h"
+#include "playout/automation_planner.h"
+#include "playout/source_control.h"
 
 namespace korvandi {
 
 class IAudioSource;
 class TOrdinaryPlayerControl;
 class TPlaybackControl;
+class TSourceLiquidator;
+
+// How much of the list and its players a playback control's snapshot reads.
+enum class TSnapshotParts : uint8_t { spAll, spPlayers, spItems };
+
+// What a playback control's FindNextItem looks for: the first item of the
+// list that passes every test.
+struct TItemFilter {
+    // Interfaces the item must support.
+    std::vector<TGUID> Interfaces;
+    TPlaylistItemTypes Types = TPlaylistItemTypes::All();
+    // At least one of these, when not empty.
+    TPlaylistItemCapabilities Capabilities;
+    TPlaylistItemOptions RequiredOptions, ExcludedOptions;
+    TPlaylistItemFlags RequiredFlags, ExcludedFlags;
+    TPlaylistItemStatusFlags RequiredStatus, ExcludedStatus;
+    bool AdmitPlayed = false;
+    // Refuses an item whose nearest earlier unplayed playable item is linked.
+    bool RefuseAfterLinked = false;
+};
+
+// What the automation steps are handed by the playback control that owns
+// them: the control itself for its public list operations (IndexOf, Insert,
+// IsPlaying, the instance), its automation planner, players, liquidator and
+// automation-playing flag, and the item handling of the control's own they
+// carry the planner's decisions out with. All of it is used inside the
+// control's bracket.
+struct TAutomationStepsLinks {
+    TPlaybackControl& Control;
+    const TAutomationPlanner& Planner;
+    const std::vector<TRef<TOrdinaryPlayerControl>>& Players;
+    const std::unique_ptr<TSourceLiquidator>& Liquidator;
+    bool& AutomationPlaying;
+    std::function<TPlaybackSnapshot(TSnapshotParts)> Snapshot;
+    std::function<TAutomationState()> AutomationState;
+    std::function<TPlayerView(TOrdinaryPlayerControl&)> PlayerView;
+    std::function<TRef<IPlaylistItem>(const TItemFilter&)> FindNextItem;
+    // The item's prebuffered source control, or none.
+    std::function<TRef<ISourceControl>(const TRef<IPlaylistItem>&)> PrebufferedOf;
+    std::function<void(const TRef<IPlaylistItem>&, TPlaylistItemState)> SetItemState;
+    // iStartedAt: the moment a scheduled start sounds (FakeNow days), -1 for now.
+    std::function<void(int iIndex, TDateTime iStartedAt)> MarkItemStarted;
+    std::function<void()> ReportRanEmpty;
+    // The item and the metadata at an index, no lock taken.
+    std::function<IPlaylistItem&(int)> Item;
+    std::function<TPlaylistItemMetadata&(int)> Metadata;
+};
 
 class TAutomationSteps {
 public:
-    explicit TAutomationSteps(TPlaybackControl& iControl) : fControl(iControl) {}
+    explicit TAutomationSteps(TAutomationStepsLinks iLinks) : fLinks(std::move(iLinks)) {}
     TAutomationSteps(const TAutomationSteps&) = delete;
     TAutomationSteps& operator=(const TAutomationSteps&) = delete;
 
@@ -61,7 +115,7 @@ public:
     TRef<IPlaylistItem> NoFillerFor;
 
 private:
-    TPlaybackControl& fControl;
+    const TAutomationStepsLinks fLinks;
     // The armed gapless start, by identity only: holding the source would
     // keep a closed player's source (and its chain) alive.
     struct TChainedStart {

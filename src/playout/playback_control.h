@@ -240,21 +240,6 @@ protected:
     TBacktimingOptions GetBacktimingOptions() override;
     TDateTime GetBacktimingReferenceTime() override;
 
-    // What FindNextItem looks for: the first item of the list that passes
-    // every test.
-    struct TItemFilter {
-        // Interfaces the item must support.
-        std::vector<TGUID> Interfaces;
-        TPlaylistItemTypes Types = TPlaylistItemTypes::All();
-        // At least one of these, when not empty.
-        TPlaylistItemCapabilities Capabilities;
-        TPlaylistItemOptions RequiredOptions, ExcludedOptions;
-        TPlaylistItemFlags RequiredFlags, ExcludedFlags;
-        TPlaylistItemStatusFlags RequiredStatus, ExcludedStatus;
-        bool AdmitPlayed = false;
-        // Refuses an item whose nearest earlier unplayed playable item is linked.
-        bool RefuseAfterLinked = false;
-    };
     TRef<IPlaylistItem> FindNextItem(const TItemFilter& iFilter);
     // Item handling; inside the bracket.
     // iStartedAt: the moment a scheduled start sounds (FakeNow days), -1 for now.
@@ -268,14 +253,12 @@ protected:
     // or only the part a decision reads. Inside the bracket. Playing is left
     // for the caller to fill in, as the decision it asks for needs it
     // (IsPlaying).
-    enum class TSnapshotParts : uint8_t { spAll, spPlayers, spItems };
     TPlaybackSnapshot Snapshot(TSnapshotParts iParts = TSnapshotParts::spAll);
     // One player as the planners see it, without the place of its item.
     TPlayerView PlayerView(TOrdinaryPlayerControl& iPlayer);
     // The automation fields as the automation planner reads them.
     TAutomationState AutomationState();
 
-    friend class TAutomationSteps;
     // Assist steps, as the assist planner decides them.
     void AssistHandlePlayers();
     // The link chain of player iPlayer going on in it, when the snapshot
@@ -351,7 +334,8 @@ private:
     int fAutomationPlayer = -1;
     // The automation steps of the recalculation, and the fixed-time wait and
     // jump they keep.
-    TAutomationSteps fAutomationSteps{*this};
+    TAutomationStepsLinks AutomationStepsLinks();
+    TAutomationSteps fAutomationSteps{AutomationStepsLinks()};
     TMessageHandle fRemoteHandle = 0;
     std::unique_ptr<TSimpleThread> fUpdateThread;
     TDateTime fLastCorrection = 0;

@@ -1,5 +1,6 @@
-// Automation: switching the mode, the automation operations and the jump to
-// an item (the steps the recalculation runs in automation: automation_steps.cpp).
+// Automation: switching the mode, the automation operations, the jump to an
+// item, and the links of the steps the recalculation runs in automation
+// (automation_steps.cpp).
 
 #include <fmt/printf.h>
 
@@ -107,6 +108,20 @@ void TPlaybackControl::JumpToItem(const TRef<IPlaylistItem>& iItem, bool iSoft) 
     for (int passed : fAutomationPlanner.PassedByJump(Snapshot(TSnapshotParts::spItems), index))
         RetireItem(passed);
     if (!iSoft) AutomationNext();
+}
+
+TAutomationStepsLinks TPlaybackControl::AutomationStepsLinks() {
+    return {*this, fAutomationPlanner, fPlayers, fLiquidator, fAutomationPlaying,
+            [this](TSnapshotParts iParts) { return Snapshot(iParts); },
+            [this] { return AutomationState(); },
+            [this](TOrdinaryPlayerControl& iPlayer) { return PlayerView(iPlayer); },
+            [this](const TItemFilter& iFilter) { return FindNextItem(iFilter); },
+            [this](const TRef<IPlaylistItem>& iItem) { return PrebufferedOf(iItem); },
+            [this](const TRef<IPlaylistItem>& iItem, TPlaylistItemState iState) { SetItemState(iItem, iState); },
+            [this](int iIndex, TDateTime iStartedAt) { MarkItemStarted(iIndex, iStartedAt); },
+            [this] { ReportRanEmpty(); },
+            [this](int iIndex) -> IPlaylistItem& { return ItemUnlocked(iIndex); },
+            [this](int iIndex) -> TPlaylistItemMetadata& { return MetadataUnlocked(iIndex); }};
 }
 
 } // namespace korvandi

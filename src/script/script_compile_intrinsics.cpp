@@ -87,13 +87,13 @@ TExprPtr TIntrinsicCompiler::LengthIntrinsic(const TAst& iCall, const std::strin
     TTypeKind kind = value->Type->Kind;
     if (kind == TTypeKind::StaticArray) {
         auto node = std::make_unique<TIntConst>(value->Type->High - value->Type->Low + 1);
-        node->Type = fCompiler.fTypes.Integer;
+        node->Type = fCompiler.Types().Integer;
         return node;
     }
     if (kind != TTypeKind::String && kind != TTypeKind::DynArray && kind != TTypeKind::Char && kind != TTypeKind::WideString)
         fCompiler.Fail(pos, "Length needs a string or an array");
     args.push_back(std::move(value));
-    return MakeIntrinsic(fCompiler.fTypes.Integer, pos, std::move(args), [kind](TFrame& f, TArgs& a, TCell& out) {
+    return MakeIntrinsic(fCompiler.Types().Integer, pos, std::move(args), [kind](TFrame& f, TArgs& a, TCell& out) {
         if (kind == TTypeKind::Char) {
             out.I = 1;
             return;
@@ -115,8 +115,8 @@ TExprPtr TIntrinsicCompiler::SetLengthIntrinsic(const TAst& iCall, const std::st
         fCompiler.Fail(pos, "SetLength needs a string or dynamic array variable");
     const TType* type = target->Type;
     args.push_back(std::move(target));
-    args.push_back(fCompiler.Convert(fCompiler.Expr(Arg(iCall, 1)), fCompiler.fTypes.Int64, Arg(iCall, 1).Pos));
-    return MakeIntrinsic(fCompiler.fTypes.Void, pos, std::move(args), [type](TFrame& f, TArgs& a, TCell&) {
+    args.push_back(fCompiler.Convert(fCompiler.Expr(Arg(iCall, 1)), fCompiler.Types().Int64, Arg(iCall, 1).Pos));
+    return MakeIntrinsic(fCompiler.Types().Void, pos, std::move(args), [type](TFrame& f, TArgs& a, TCell&) {
         int64_t length = a[1]->I(f);
         if (length < 0)
             ThrowScript(StandardClasses().ERangeError, "Range check error");
@@ -169,13 +169,13 @@ TExprPtr TIntrinsicCompiler::LowHighIntrinsic(const TAst& iCall, const std::stri
         if (!high || type->Kind == TTypeKind::String) {
             if (!high) {
                 auto node = std::make_unique<TIntConst>(type->Kind == TTypeKind::String ? 1 : 0);
-                node->Type = fCompiler.fTypes.Integer;
+                node->Type = fCompiler.Types().Integer;
                 return node;
             }
         }
         args.push_back(std::move(value));
         bool isString = type->Kind == TTypeKind::String;
-        return MakeIntrinsic(fCompiler.fTypes.Integer, pos, std::move(args), [isString](TFrame& f, TArgs& a, TCell& out) {
+        return MakeIntrinsic(fCompiler.Types().Integer, pos, std::move(args), [isString](TFrame& f, TArgs& a, TCell& out) {
             TCell value;
             a[0]->V(f, value);
             int64_t length = !value.R ? 0 : isString ? int64_t(CellString(value).size()) : int64_t(static_cast<TAggregateObject*>(value.R.Get())->Cells.size());
@@ -183,11 +183,11 @@ TExprPtr TIntrinsicCompiler::LowHighIntrinsic(const TAst& iCall, const std::stri
         });
     }
     if (!type->IsOrdinal() && type->Kind != TTypeKind::StaticArray)
-        fCompiler.Fail(pos, "fCompiler.Ordinal type or array expected");
+        fCompiler.Fail(pos, "Ordinal type or array expected");
     auto node = std::make_unique<TIntConst>(high ? type->High : type->Low);
-    node->Type = type->Kind == TTypeKind::StaticArray ? (type->Index ? type->Index : fCompiler.fTypes.Integer) : type;
+    node->Type = type->Kind == TTypeKind::StaticArray ? (type->Index ? type->Index : fCompiler.Types().Integer) : type;
     if (node->Type->Kind == TTypeKind::Integer)
-        node->Type = type->High > INT32_MAX || type->Low < INT32_MIN ? fCompiler.fTypes.Int64 : fCompiler.fTypes.Integer;
+        node->Type = type->High > INT32_MAX || type->Low < INT32_MIN ? fCompiler.Types().Int64 : fCompiler.Types().Integer;
     return node;
 }
 
@@ -196,9 +196,9 @@ TExprPtr TIntrinsicCompiler::OrdinalIntrinsic(const TAst& iCall, const std::stri
     IntrinsicArgs(iCall, iName, 1, 1);
     const TScriptPos& pos = iCall.Pos;
     TArgs args;
-    TExprPtr value = iName == "chr" ? fCompiler.Convert(fCompiler.Expr(Arg(iCall, 0)), fCompiler.fTypes.Int64, Arg(iCall, 0).Pos) : fCompiler.Ordinal(Arg(iCall, 0));
-    TType* type = iName == "ord" ? (value->Type->Bits == 64 ? fCompiler.fTypes.Int64 : fCompiler.fTypes.Integer)
-                  : iName == "chr" ? fCompiler.fTypes.Char : iName == "odd" ? fCompiler.fTypes.Boolean : value->Type;
+    TExprPtr value = iName == "chr" ? fCompiler.Convert(fCompiler.Expr(Arg(iCall, 0)), fCompiler.Types().Int64, Arg(iCall, 0).Pos) : fCompiler.Ordinal(Arg(iCall, 0));
+    TType* type = iName == "ord" ? (value->Type->Bits == 64 ? fCompiler.Types().Int64 : fCompiler.Types().Integer)
+                  : iName == "chr" ? fCompiler.Types().Char : iName == "odd" ? fCompiler.Types().Boolean : value->Type;
     int step = iName == "succ" ? 1 : iName == "pred" ? -1 : 0;
     bool odd = iName == "odd";
     const TType* source = value->Type;
@@ -228,8 +228,8 @@ TExprPtr TIntrinsicCompiler::IncDecIntrinsic(const TAst& iCall, const std::strin
     int sign = iName == "inc" ? 1 : -1;
     args.push_back(std::move(target));
     if (count == 2)
-        args.push_back(fCompiler.Convert(fCompiler.Expr(Arg(iCall, 1)), fCompiler.fTypes.Int64, Arg(iCall, 1).Pos));
-    return MakeIntrinsic(fCompiler.fTypes.Void, pos, std::move(args), [type, sign](TFrame& f, TArgs& a, TCell&) {
+        args.push_back(fCompiler.Convert(fCompiler.Expr(Arg(iCall, 1)), fCompiler.Types().Int64, Arg(iCall, 1).Pos));
+    return MakeIntrinsic(fCompiler.Types().Void, pos, std::move(args), [type, sign](TFrame& f, TArgs& a, TCell&) {
         int64_t step = a.size() > 1 ? a[1]->I(f) : 1;
         TCell* cell = Variable(f, a[0]);
         cell->I = type->Kind == TTypeKind::Integer ? WrapInteger(type, int64_t(uint64_t(cell->I) + uint64_t(sign * step))) : cell->I + sign * step;
@@ -248,7 +248,7 @@ TExprPtr TIntrinsicCompiler::IncludeExcludeIntrinsic(const TAst& iCall, const st
     TType* element = target->Type->Element;
     args.push_back(std::move(target));
     args.push_back(fCompiler.Convert(fCompiler.Ordinal(Arg(iCall, 1)), element, Arg(iCall, 1).Pos));
-    return MakeIntrinsic(fCompiler.fTypes.Void, pos, std::move(args), [add](TFrame& f, TArgs& a, TCell&) {
+    return MakeIntrinsic(fCompiler.Types().Void, pos, std::move(args), [add](TFrame& f, TArgs& a, TCell&) {
         int64_t bit = a[1]->I(f);
         TCell* cell = Variable(f, a[0]);
         auto* set = new TSetObject;
@@ -273,7 +273,7 @@ TExprPtr TIntrinsicCompiler::AssignedIntrinsic(const TAst& iCall, const std::str
         kind != TTypeKind::Pointer)
         fCompiler.Fail(pos, "Assigned needs a procedural value, an interface, an object or an array");
     args.push_back(std::move(value));
-    return MakeIntrinsic(fCompiler.fTypes.Boolean, pos, std::move(args), [kind](TFrame& f, TArgs& a, TCell& out) {
+    return MakeIntrinsic(fCompiler.Types().Boolean, pos, std::move(args), [kind](TFrame& f, TArgs& a, TCell& out) {
         TCell value;
         a[0]->V(f, value);
         out.I = kind == TTypeKind::Procedure || kind == TTypeKind::Pointer ? value.I != 0 : bool(value.R);
@@ -290,7 +290,7 @@ TExprPtr TIntrinsicCompiler::AbsSqrIntrinsic(const TAst& iCall, const std::strin
     if (!isFloat && value->Type->Kind != TTypeKind::Integer)
         fCompiler.Fail(pos, "Number expected");
     bool square = iName == "sqr";
-    TType* type = isFloat ? fCompiler.fTypes.Double : value->Type->Bits == 64 ? fCompiler.fTypes.Int64 : fCompiler.fTypes.Integer;
+    TType* type = isFloat ? fCompiler.Types().Double : value->Type->Bits == 64 ? fCompiler.Types().Int64 : fCompiler.Types().Integer;
     args.push_back(std::move(value));
     return MakeIntrinsic(type, pos, std::move(args), [isFloat, square, type](TFrame& f, TArgs& a, TCell& out) {
         if (isFloat) {

@@ -4,19 +4,18 @@
 // Succ, Pred, Odd, Inc, Dec, Include, Exclude, Assigned, Abs, Sqr and the
 // dialect's own ExceptionType, ExceptionParam, RaiseLastException and SizeOf,
 // compiled inline into nodes of their own. Owned by its checker, whose
-// expressions and types it compiles the arguments with.
+// expressions and types it compiles the arguments with, through the links it
+// is handed (script_compile_links.h).
 
 #include <string>
 
-#include "script/script_statements.h"
+#include "script/script_compile_links.h"
 
 namespace korvandi {
 
-class TCompiler;
-
 class TIntrinsicCompiler {
 public:
-    explicit TIntrinsicCompiler(TCompiler& iCompiler) : fCompiler(iCompiler) {}
+    explicit TIntrinsicCompiler(TCompilerLinks& iCompiler) : fCompiler(iCompiler) {}
     TIntrinsicCompiler(const TIntrinsicCompiler&) = delete;
     TIntrinsicCompiler& operator=(const TIntrinsicCompiler&) = delete;
 
@@ -41,7 +40,7 @@ private:
     TExprPtr ExceptionIntrinsic(const TAst& iCall, const std::string& iName);
     TExprPtr SizeOfIntrinsic(const TAst& iCall, const std::string& iName);
 
-    TCompiler& fCompiler;
+    TCompilerLinks& fCompiler;
 };
 
 } // namespace korvandi

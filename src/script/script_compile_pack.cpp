@@ -55,13 +55,13 @@ TExprPtr TIntrinsicCompiler::ExceptionIntrinsic(const TAst& iCall, const std::st
     IntrinsicArgs(iCall, iName, 0, 0);
     const TScriptPos& pos = iCall.Pos;
     if (iName == "raiselastexception")
-        return MakePackIntrinsic(fCompiler.fTypes.Void, pos, [](TFrame& f, TArgs&, TCell&) {
+        return MakePackIntrinsic(fCompiler.Types().Void, pos, [](TFrame& f, TArgs&, TCell&) {
             // Outside a handler there is no exception to raise again.
             if (!f.RT->Handling.empty())
                 throw TScriptThrow{f.RT->Handling.back(), {}, false};
         });
     if (iName == "exceptionparam")
-        return MakePackIntrinsic(fCompiler.fTypes.String, pos, [](TFrame& f, TArgs&, TCell& out) {
+        return MakePackIntrinsic(fCompiler.Types().String, pos, [](TFrame& f, TArgs&, TCell& out) {
             const TExceptionObject* exception = InHand(f);
             SetCellString(out, exception ? ExceptionParamOf(*exception) : std::string());
         });
@@ -81,7 +81,7 @@ TExprPtr TIntrinsicCompiler::SizeOfIntrinsic(const TAst& iCall, const std::strin
     TSymbol* symbol = arg.Kind == TAstKind::Name ? fCompiler.Find(arg.Name) : nullptr;
     TType* type = symbol && symbol->Kind == TSymbol::kType ? symbol->Type : fCompiler.Expr(arg)->Type;
     auto node = std::make_unique<TIntConst>(SizeOfType(type));
-    node->Type = fCompiler.fTypes.Integer;
+    node->Type = fCompiler.Types().Integer;
     node->Pos = iCall.Pos;
     return node;
 }

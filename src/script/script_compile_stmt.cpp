@@ -86,12 +86,12 @@ TStmtPtr TStatementCompiler::Statement(const TAst& iStmt)
     case TAstKind::Exit: {
         auto block = std::make_unique<TBlock>();
         if (!iStmt.Kids.empty()) {
-            if (!fCompiler.fRoutine || !fCompiler.fRoutine->Signature.Result)
+            if (!fCompiler.Routine() || !fCompiler.Routine()->Signature.Result)
                 fCompiler.Fail(iStmt.Pos, "Exit with a value outside a function");
             auto assign = std::make_unique<TAssign>();
             assign->Pos = iStmt.Pos;
             auto target = std::make_unique<TLocal>(0);
-            target->Type = fCompiler.fRoutine->Signature.Result;
+            target->Type = fCompiler.Routine()->Signature.Result;
             assign->Value = fCompiler.Convert(fCompiler.Expr(*iStmt.Kids[0]), target->Type, iStmt.Kids[0]->Pos);
             assign->Target = std::move(target);
             block->Items.push_back(std::move(assign));
@@ -172,7 +172,7 @@ TStmtPtr TStatementCompiler::StatementList(const std::vector<const TAst*>& iItem
 
 void TStatementCompiler::DeclareLabels(const TAst& iDecl)
 {
-    TLabels& labels = fCompiler.fRoutine ? fLabels : fMainLabels;
+    TLabels& labels = fCompiler.Routine() ? fLabels : fMainLabels;
     for (const auto& name : iDecl.Kids)
         if (!labels.Declared.emplace(name->Name, fLabelCount++).second)
             fCompiler.Fail(name->Pos, "Duplicate label '" + name->OrigName + "'");
@@ -220,8 +220,8 @@ TStmtPtr TStatementCompiler::Assignment(const TAst& iStmt)
                 fCompiler.Fail(targetAst.Pos, "Variable required");
             auto statement = std::make_unique<TAssignStringChar>();
             statement->Target = std::move(base);
-            statement->Index = fCompiler.Convert(fCompiler.Expr(*targetAst.Kids[1]), fCompiler.fTypes.Int64, targetAst.Kids[1]->Pos);
-            statement->Value = fCompiler.Convert(fCompiler.Expr(valueAst), fCompiler.fTypes.Char, valueAst.Pos);
+            statement->Index = fCompiler.Convert(fCompiler.Expr(*targetAst.Kids[1]), fCompiler.Types().Int64, targetAst.Kids[1]->Pos);
+            statement->Value = fCompiler.Convert(fCompiler.Expr(valueAst), fCompiler.Types().Char, valueAst.Pos);
             return statement;
         }
     }
@@ -247,7 +247,7 @@ TStmtPtr TStatementCompiler::Assignment(const TAst& iStmt)
                 // Characters are appended as they are, without a string of their own.
                 bool byte = value->Type->Kind == TTypeKind::Char && value->Type->Bits != 16;
                 statement->Parts.push_back(byte ? std::move(value)
-                                                                                : fCompiler.Convert(std::move(value), fCompiler.fTypes.String, (*part)->Pos));
+                                                                                : fCompiler.Convert(std::move(value), fCompiler.Types().String, (*part)->Pos));
             }
             return statement;
         }
@@ -280,7 +280,7 @@ TStmtPtr TStatementCompiler::ForLoop(const TAst& iStmt)
     if (!symbol || symbol->Kind != TSymbol::kVar)
         fCompiler.Fail(iStmt.Pos, "Unknown identifier '" + iStmt.OrigName + "'");
     if (!symbol->Type->IsOrdinal())
-        fCompiler.Fail(iStmt.Pos, "fCompiler.Ordinal variable expected");
+        fCompiler.Fail(iStmt.Pos, "Ordinal variable expected");
     auto loop = std::make_unique<TForInt>();
     TAst name(TAstKind::Name, iStmt.Pos);
     name.Name = iStmt.Name;
@@ -302,7 +302,7 @@ TStmtPtr TStatementCompiler::CaseStatement(const TAst& iStmt)
     TType* type = statement->Selector->Type;
     statement->Strings = type->Kind == TTypeKind::String;
     if (!statement->Strings && !type->IsOrdinal())
-        fCompiler.Fail(iStmt.Kids[0]->Pos, "fCompiler.Ordinal or string expression expected");
+        fCompiler.Fail(iStmt.Kids[0]->Pos, "Ordinal or string expression expected");
     for (size_t i = 1; i < iStmt.Kids.size(); ++i) {
         const TAst& kid = *iStmt.Kids[i];
         if (kid.Kind == TAstKind::Compound) {
@@ -336,7 +336,7 @@ TStmtPtr TStatementCompiler::TryExcept(const TAst& iStmt)
         TSymbol* cls = fCompiler.Find(kid.Text);
         if (!cls || cls->Kind != TSymbol::kClass)
             fCompiler.Fail(kid.Pos, "Exception class expected");
-        TTryExcept::THandler handler{cls->Class, SIZE_MAX, fCompiler.fRoutine == nullptr, nullptr};
+        TTryExcept::THandler handler{cls->Class, SIZE_MAX, fCompiler.Routine() == nullptr, nullptr};
         std::unordered_map<std::string, TSymbol> saved;
         if (!kid.Name.empty()) {
             // The handler's variable lives in a slot of its own, visible only in the handler.
@@ -344,8 +344,8 @@ TStmtPtr TStatementCompiler::TryExcept(const TAst& iStmt)
             TSymbol variable{TSymbol::kVar};
             variable.Type = cls->Type;
             variable.Slot = handler.Slot;
-            variable.Global = fCompiler.fRoutine == nullptr;
-            auto& scope = fCompiler.fLocals ? *fCompiler.fLocals : fCompiler.fGlobals;
+            variable.Global = fCompiler.Routine() == nullptr;
+            auto& scope = fCompiler.Scope();
             auto previous = scope.find(kid.Name);
             bool hadPrevious = previous != scope.end();
             TSymbol old = hadPrevious ? previous->second : TSymbol();

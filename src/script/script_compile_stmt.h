@@ -3,21 +3,20 @@
 // The checker's statements: assignments (also of interface properties),
 // loops, case, try, with, and the labels of a routine or the main block that
 // goto may jump to. Owned by its checker, whose symbols, expressions and
-// slots it uses; it keeps the labels and the loop depth of what it compiles.
+// slots it uses through the links it is handed (script_compile_links.h); it
+// keeps the labels and the loop depth of what it compiles.
 
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "script/script_statements.h"
+#include "script/script_compile_links.h"
 
 namespace korvandi {
 
-class TCompiler;
-
 class TStatementCompiler {
 public:
-    explicit TStatementCompiler(TCompiler& iCompiler) : fCompiler(iCompiler) {}
+    explicit TStatementCompiler(TCompilerLinks& iCompiler) : fCompiler(iCompiler) {}
     TStatementCompiler(const TStatementCompiler&) = delete;
     TStatementCompiler& operator=(const TStatementCompiler&) = delete;
 
@@ -46,7 +45,7 @@ private:
     // The assignment of a property (X.Caption := or, inside with, Caption :=); null for other targets.
     TStmtPtr PropertyAssignment(const TAst& iTarget, const TAst& iValue);
 
-    TCompiler& fCompiler;
+    TCompilerLinks& fCompiler;
     int fLoopDepth = 0;
     // The labels of the routine being compiled (or of the main block) and
     // those the program declares for its main block. A goto may jump to a

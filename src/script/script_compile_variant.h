@@ -3,17 +3,16 @@
 // The checker's Variants and WideStrings in expressions: the conversions to
 // and from them, their operators and WideString indexing, and the call of a
 // parameterless function value where its result is wanted (script_variant.cpp).
-// Owned by its checker, whose expressions and types it uses.
+// Owned by its checker, whose expressions and types it uses through the links
+// it is handed (script_compile_links.h).
 
-#include "script/script_statements.h"
+#include "script/script_compile_links.h"
 
 namespace korvandi {
 
-class TCompiler;
-
 class TVariantCompiler {
 public:
-    explicit TVariantCompiler(TCompiler& iCompiler) : fCompiler(iCompiler) {}
+    explicit TVariantCompiler(TCompilerLinks& iCompiler) : fCompiler(iCompiler) {}
     TVariantCompiler(const TVariantCompiler&) = delete;
     TVariantCompiler& operator=(const TVariantCompiler&) = delete;
 
@@ -27,7 +26,7 @@ public:
     TExprPtr WideIndex(TExprPtr iBase, const TAst& iIndex);
 
 private:
-    TCompiler& fCompiler;
+    TCompilerLinks& fCompiler;
 };
 
 } // namespace korvandi

@@ -40,11 +40,6 @@ void TCompiler::DeclareClass(const std::string& iLower, const TScriptClass* iCla
     fGlobals[iLower] = symbol;
 }
 
-void TCompiler::Fail(const TScriptPos& iPos, const std::string& iText) const
-{
-    throw TScriptSyntaxError{iPos, iText};
-}
-
 TSymbol* TCompiler::Find(const std::string& iLower)
 {
     if (fLocals) {

@@ -7,25 +7,12 @@
 #include <unordered_map>
 
 #include "script/script_compile_intrinsics.h"
+#include "script/script_compile_links.h"
 #include "script/script_compile_stmt.h"
 #include "script/script_compile_variant.h"
 #include "script/script_statements.h"
 
 namespace korvandi {
-
-struct TSymbol {
-    enum TKind { kConst, kType, kVar, kRoutine, kNative, kClass };
-    explicit TSymbol(TKind iKind = kConst) : Kind(iKind) {}
-    TKind Kind;
-    TType* Type = nullptr;
-    TCell Value;           // constants
-    size_t Slot = 0;       // variables
-    bool Global = false;
-    bool RefParam = false; // var/out parameters: the slot holds the caller's cell
-    TRoutine* Routine = nullptr;
-    const TNative* Native = nullptr;
-    const TScriptClass* Class = nullptr;
-};
 
 // The number of UTF-16 code units of a WideString cell.
 int64_t WideLength(const TCell& iCell);
@@ -41,7 +28,7 @@ struct TCompiledProgram {
     std::unordered_map<std::string, TRoutine*> RoutinesByName; // lower case
 };
 
-class TCompiler {
+class TCompiler final : private TCompilerLinks {
 public:
     TCompiler(TCompiledProgram& ioProgram, const std::vector<std::unique_ptr<TNative>>& iNatives);
 
@@ -70,8 +57,7 @@ public:
     void DeclareConstant(const std::string& iLower, const TSymbol& iSymbol) { fGlobals[iLower] = iSymbol; }
 
 private:
-    [[noreturn]] void Fail(const TScriptPos& iPos, const std::string& iText) const;
-    TSymbol* Find(const std::string& iLower);
+    TSymbol* Find(const std::string& iLower) override;
     void Declare(const TScriptPos& iPos, const std::string& iLower, TSymbol iSymbol);
 
     // Declarations (script_compiler.cpp)
@@ -81,7 +67,7 @@ private:
     void VarDecl(const TAst& iDecl);
     void RoutineDecl(const TAst& iDecl);
     void RoutineBody(TRoutine& ioRoutine, const TAst& iDecl, const TAst& iBody);
-    size_t NewSlot(TType* iType);
+    size_t NewSlot(TType* iType) override;
     TType* Type(const TAst& iType);
     TType* EnumType(const TAst& iType);
     // The value of a constant expression; with iTarget, converted to that type.
@@ -99,21 +85,21 @@ private:
     TExprPtr TypeTest(const TAst& iExpr, TExprPtr iValue);
     TExprPtr ReferenceCompare(const TAst& iExpr, TExprPtr a, TExprPtr b);
     TExprPtr RoutineValue(const TAst& iExpr, TType* iType);
-    TExprPtr ValueFor(const TAst& iExpr, TType* iTarget);
-    TExprPtr ProcCall(TExprPtr iProc, const TAst& iCall);
+    TExprPtr ValueFor(const TAst& iExpr, TType* iTarget) override;
+    TExprPtr ProcCall(TExprPtr iProc, const TAst& iCall) override;
     TExprPtr WithMember(const TAst& iName, const TAst& iCall);
     // Type.Name(...) of a native type with a constructor of that name (null otherwise).
     TExprPtr ConstructorCall(const TAst& iExpr);
-    TExprPtr BinaryOf(const TAst& iExpr, TExprPtr a, TExprPtr b);
+    TExprPtr BinaryOf(const TAst& iExpr, TExprPtr a, TExprPtr b) override;
 
     // Expressions (script_compile_expr.cpp)
-    TExprPtr Expr(const TAst& iExpr);
+    TExprPtr Expr(const TAst& iExpr) override;
     TExprPtr NameExpr(const TAst& iExpr);
     TExprPtr Binary(const TAst& iExpr);
     // One operator of a chain, its left operand compiled.
     TExprPtr BinaryStep(const TAst& iExpr, TExprPtr a);
     TExprPtr Unary(const TAst& iExpr);
-    TExprPtr CallExpr(const TAst& iExpr);
+    TExprPtr CallExpr(const TAst& iExpr) override;
     TExprPtr ConstArray(const TAst& iList);
     // [a, b, c] for a parameter "array of T".
     TExprPtr ArrayArgument(const TAst& iList, TType* iType);
@@ -124,11 +110,11 @@ private:
     TExprPtr SetExpr(const TAst& iExpr, TType* iElement);
     TExprPtr Arguments(const TAst& iCall, const TSignature& iSignature, std::vector<TExprPtr>& oArgs);
     TExprPtr Cast(const TAst& iCall, TType* iType);
-    TExprPtr Convert(TExprPtr iExpr, TType* iTarget, const TScriptPos& iPos);
+    TExprPtr Convert(TExprPtr iExpr, TType* iTarget, const TScriptPos& iPos) override;
     bool Assignable(const TType* iFrom, const TType* iTo) const;
-    TExprPtr Ordinal(const TAst& iExpr);
+    TExprPtr Ordinal(const TAst& iExpr) override;
     TExprPtr Ordinal(TExprPtr iExpr, const TScriptPos& iPos);
-    TExprPtr Boolean(const TAst& iExpr);
+    TExprPtr Boolean(const TAst& iExpr) override;
     TType* CommonIntType(const TType* a, const TType* b) const;
 
     TCompiledProgram& fProgram;
@@ -141,28 +127,22 @@ private:
     // The operators above the expression being compiled: how deep in its
     // tree the node being made lies (TDepthFence).
     size_t fOperatorDepth = 0;
-    // The open with statements, innermost last: the type of each object and
-    // the slot that holds it (or, for variables, the reference to it).
-    struct TWithScope {
-        TType* Type;
-        size_t Slot;
-        bool Global;
-        bool Reference;
-    };
+    // The open with statements, innermost last.
     std::vector<TWithScope> fWith;
-    TExprPtr WithBase(const TWithScope& iScope, const TScriptPos& iPos);
+    TExprPtr WithBase(const TWithScope& iScope, const TScriptPos& iPos) override;
     std::vector<TScriptMessage> fMessages;
     // The statements, the built-in routines and the Variant and WideString
     // operations (script_compile_stmt.h, script_compile_intrinsics.h,
-    // script_compile_variant.h), compiled with this checker's symbols.
+    // script_compile_variant.h), each handed this checker's links.
     TStatementCompiler fStatements{*this};
     TIntrinsicCompiler fIntrinsics{*this};
     TVariantCompiler fVariants{*this};
-    friend class TStatementCompiler;
-    friend class TIntrinsicCompiler;
-    friend class TVariantCompiler;
     static constexpr size_t kMaxMessages = 100;
-    void Report(const TScriptSyntaxError& iError);
+    void Report(const TScriptSyntaxError& iError) override;
+    TTypeTable& Types() override { return fTypes; }
+    TRoutine* Routine() override { return fRoutine; }
+    std::unordered_map<std::string, TSymbol>& Scope() override { return fLocals ? *fLocals : fGlobals; }
+    std::vector<TWithScope>& WithScopes() override { return fWith; }
 };
 
 } // namespace korvandi

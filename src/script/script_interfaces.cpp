@@ -389,7 +389,7 @@ TStmtPtr TStatementCompiler::PropertyWrite(TExprPtr iSelf, const TInterfacePrope
     size_t slot;
     const TInterfaceMethod* setter = iProperty.Owner->FindMethod(iProperty.Write, slot);
     auto node = std::make_unique<TMethodCall>();
-    node->Type = fCompiler.fTypes.Void;
+    node->Type = fCompiler.Types().Void;
     node->Pos = iTarget.Pos;
     node->Self = std::move(iSelf);
     node->Slot = slot;
@@ -418,7 +418,7 @@ TStmtPtr TStatementCompiler::PropertyAssignment(const TAst& iTarget, const TAst&
     }
     if (iTarget.Kind != TAstKind::Name)
         return nullptr;
-    for (auto scope = fCompiler.fWith.rbegin(); scope != fCompiler.fWith.rend(); ++scope) {
+    for (auto scope = fCompiler.WithScopes().rbegin(); scope != fCompiler.WithScopes().rend(); ++scope) {
         if (scope->Type->Kind == TTypeKind::Interface) {
             if (const TInterfaceProperty* property = scope->Type->FindProperty(iTarget.Name))
                 return PropertyWrite(fCompiler.WithBase(*scope, iTarget.Pos), *property, iTarget, iValue);

@@ -122,10 +122,10 @@ TStmtPtr TStatementCompiler::WithStatement(const TAst& iStmt)
     size_t opened = 0;
     std::vector<std::unique_ptr<TWithOpen>> opens;
     struct TClose {
-        std::vector<TCompiler::TWithScope>& Scopes;
+        std::vector<TWithScope>& Scopes;
         size_t& Count;
         ~TClose() { Scopes.resize(Scopes.size() - Count); }
-    } close{fCompiler.fWith, opened};
+    } close{fCompiler.WithScopes(), opened};
     for (size_t i = 1; i < iStmt.Kids.size(); ++i) {
         const TAst& objectAst = *iStmt.Kids[i];
         TExprPtr object = fCompiler.Expr(objectAst);
@@ -136,10 +136,10 @@ TStmtPtr TStatementCompiler::WithStatement(const TAst& iStmt)
         open->Pos = objectAst.Pos;
         // A record variable is used in place; anything else is held for the body.
         open->Reference = type->Kind == TTypeKind::Record && object->IsLValue();
-        open->Slot = fCompiler.NewSlot(open->Reference ? fCompiler.fTypes.Pointer : type);
-        open->Global = fCompiler.fRoutine == nullptr;
+        open->Slot = fCompiler.NewSlot(open->Reference ? fCompiler.Types().Pointer : type);
+        open->Global = fCompiler.Routine() == nullptr;
         open->Object = std::move(object);
-        fCompiler.fWith.push_back({type, open->Slot, open->Global, open->Reference});
+        fCompiler.WithScopes().push_back({type, open->Slot, open->Global, open->Reference});
         ++opened;
         opens.push_back(std::move(open));
     }

@@ -563,21 +563,21 @@ TExprPtr TVariantCompiler::SpecialBinary(const TAst& iExpr, TExprPtr a, TExprPtr
         for (const auto& [name, variantOp] : kOps)
             if (op == name) {
                 auto node = std::make_unique<TVariantBinary>();
-                node->Type = fCompiler.fTypes.Variant;
+                node->Type = fCompiler.Types().Variant;
                 node->Pos = iExpr.Pos;
                 node->Op = variantOp;
                 node->A = std::move(a);
                 node->B = std::move(b);
-                node->Int64 = fCompiler.fTypes.Int64;
+                node->Int64 = fCompiler.Types().Int64;
                 return node;
             }
         auto compare = [&]<TCompareOp Op>() -> TExprPtr {
             auto node = std::make_unique<TVariantCompare<Op>>();
-            node->Type = fCompiler.fTypes.Boolean;
+            node->Type = fCompiler.Types().Boolean;
             node->Pos = iExpr.Pos;
             node->A = std::move(a);
             node->B = std::move(b);
-            node->Int64 = fCompiler.fTypes.Int64;
+            node->Int64 = fCompiler.Types().Int64;
             return node;
         };
         if (op == "=") return compare.template operator()<TCompareOp::Eq>();
@@ -592,7 +592,7 @@ TExprPtr TVariantCompiler::SpecialBinary(const TAst& iExpr, TExprPtr a, TExprPtr
         // The Variant takes the type of the other operand; integers in full,
         // so that a Variant's Int64 is not cut to the other operand's width.
         auto typeFor = [&](const TType* iOther) {
-            return iOther->Kind == TTypeKind::Char ? fCompiler.fTypes.String : iOther->Kind == TTypeKind::Integer ? fCompiler.fTypes.Int64 : const_cast<TType*>(iOther);
+            return iOther->Kind == TTypeKind::Char ? fCompiler.Types().String : iOther->Kind == TTypeKind::Integer ? fCompiler.Types().Int64 : const_cast<TType*>(iOther);
         };
         if (ka == TTypeKind::Variant)
             a = fCompiler.Convert(std::move(a), typeFor(b->Type), iExpr.Pos);
@@ -601,11 +601,11 @@ TExprPtr TVariantCompiler::SpecialBinary(const TAst& iExpr, TExprPtr a, TExprPtr
         return fCompiler.BinaryOf(iExpr, std::move(a), std::move(b));
     }
     // WideString with string or characters: the operation is on UTF-16.
-    a = fCompiler.Convert(std::move(a), fCompiler.fTypes.WideString, iExpr.Kids[0]->Pos);
-    b = fCompiler.Convert(std::move(b), fCompiler.fTypes.WideString, iExpr.Kids[1]->Pos);
+    a = fCompiler.Convert(std::move(a), fCompiler.Types().WideString, iExpr.Kids[0]->Pos);
+    b = fCompiler.Convert(std::move(b), fCompiler.Types().WideString, iExpr.Kids[1]->Pos);
     auto make = [&]<class T>() -> TExprPtr {
         auto node = std::make_unique<T>();
-        node->Type = std::is_same_v<T, TWideConcat> ? fCompiler.fTypes.WideString : fCompiler.fTypes.Boolean;
+        node->Type = std::is_same_v<T, TWideConcat> ? fCompiler.Types().WideString : fCompiler.Types().Boolean;
         node->Pos = iExpr.Pos;
         node->A = std::move(a);
         node->B = std::move(b);
@@ -626,21 +626,21 @@ TExprPtr TVariantCompiler::SpecialUnary(const TAst& iExpr, TExprPtr iOperand)
     if (iOperand->Type->Kind != TTypeKind::Variant || iExpr.Name == "+")
         return iOperand->Type->Kind == TTypeKind::Variant ? std::move(iOperand) : nullptr;
     auto node = std::make_unique<TVariantUnary>();
-    node->Type = fCompiler.fTypes.Variant;
+    node->Type = fCompiler.Types().Variant;
     node->Pos = iExpr.Pos;
     node->Not = iExpr.Name == "not";
     node->A = std::move(iOperand);
-    node->Int64 = fCompiler.fTypes.Int64;
+    node->Int64 = fCompiler.Types().Int64;
     return node;
 }
 
 TExprPtr TVariantCompiler::WideIndex(TExprPtr iBase, const TAst& iIndex)
 {
     auto node = std::make_unique<TWideIndex>();
-    node->Type = fCompiler.fTypes.WideChar;
+    node->Type = fCompiler.Types().WideChar;
     node->Pos = iIndex.Pos;
     node->Base = std::move(iBase);
-    node->Index = fCompiler.Convert(fCompiler.Expr(iIndex), fCompiler.fTypes.Int64, iIndex.Pos);
+    node->Index = fCompiler.Convert(fCompiler.Expr(iIndex), fCompiler.Types().Int64, iIndex.Pos);
     return node;
 }
 

@@ -124,6 +124,10 @@ TEST(ScriptInterpreter, CompileErrorsName)
         {"procedure P; forward;\nbegin end.", "[Error] main.pas(1:1): Unsatisfied forward declaration 'P'\n\r"},
         {"begin Break; end.", "[Error] main.pas(1:7): Break outside a loop\n\r"},
         {"var i: Integer; i: string; begin end.", "[Error] main.pas(1:17): Duplicate identifier 'i'\n\r"},
+        // Ordinals expected by loops, case and the built-in routines.
+        {"var d: Double;\nbegin for d := 1 to 2 do ; end.", "[Error] main.pas(2:7): Ordinal variable expected\n\r"},
+        {"var d: Double;\nbegin case d of 1: ; end; end.", "[Error] main.pas(2:12): Ordinal or string expression expected\n\r"},
+        {"var d: Double;\nbegin WriteLn(Low(d)); end.", "[Error] main.pas(2:15): Ordinal type or array expected\n\r"},
         // Constants are folded while compiling: no variable or script routine is a value yet.
         {"var g: Integer;\nconst C = g + 1;\nbegin end.", "[Error] main.pas(2:11): Constant expression expected: 'g' is a variable\n\r"},
         {"function F: Integer; begin Result := 1; end;\nprocedure P(n: Integer = F); begin end;\nbegin end.",
