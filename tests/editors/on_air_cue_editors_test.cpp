@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QScreen>
 #include <QTabWidget>
 #include <QtTest/QTest>
 
@@ -166,6 +167,9 @@ TEST_F(OnAirCueEditorsTest, CloseMarkersKeepTheirLabelsApartInTheDialogAndTheTag
         ASSERT_TRUE(RunGuiUntilIdle());
         test::SaveScreenshot(iWindow, iName);
         iWindow.showMaximized();
+        // Without a window manager (Xvfb) nothing maximises it: it takes the
+        // screen's size itself.
+        iWindow.setGeometry(iWindow.screen()->availableGeometry());
         ASSERT_TRUE(RunGuiUntilIdle());
         test::SaveScreenshot(iWindow, iName + "_maximized");
     };
