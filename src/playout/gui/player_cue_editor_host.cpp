@@ -25,6 +25,10 @@ TPlayerCueEditorHost::TPlayerCueEditorHost(QWidget& iWindow, TRef<IPlayerControl
                                            TRef<IInstanceData> iInstance)
     : fWindow(iWindow), fPlayer(std::move(iPlayer)), fInstance(std::move(iInstance)) {}
 
+TPlayerCueEditorHost::~TPlayerCueEditorHost() {
+    Free();
+}
+
 void TPlayerCueEditorHost::Free() {
     if (fEditor) {
         fEditor->disconnect(&fWindow);

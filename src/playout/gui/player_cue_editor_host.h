@@ -22,7 +22,7 @@ class TPlayerCueEditorHost {
 public:
     // iWindow: the player window, the editor's parent.
     TPlayerCueEditorHost(QWidget& iWindow, TRef<IPlayerControl> iPlayer, TRef<IInstanceData> iInstance);
-    ~TPlayerCueEditorHost() { Free(); }
+    ~TPlayerCueEditorHost();
     TPlayerCueEditorHost(const TPlayerCueEditorHost&) = delete;
     TPlayerCueEditorHost& operator=(const TPlayerCueEditorHost&) = delete;
 
