@@ -12,23 +12,21 @@
 
 namespace korvandi {
 
+void TPlayerPaintBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    GuardBackgroundGuiCall([&] { Paint(painter, rect()); });
+}
+
 TPlayerStatusBox::TPlayerStatusBox(QWidget* iParent, const TPlayerLook& iLook, const QLabel& iName, QLabel& iTime,
                                    TPlayerStatusLinks iLinks)
-    : QWidget(iParent), fLook(iLook), fName(iName), fTime(iTime), fLinks(std::move(iLinks)) {
+    : TPlayerPaintBox(iParent), fLook(iLook), fName(iName), fTime(iTime), fLinks(std::move(iLinks)) {
     setObjectName("pbStatus");
     // A press on the time line is a press on the status box.
     fTime.installEventFilter(this);
 }
 
 void TPlayerStatusBox::Show(TPlayerStatusCopy iStatus) {
-    if (fShown == iStatus) return;
-    fShown = std::move(iStatus);
-    update();
-}
-
-void TPlayerStatusBox::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    GuardBackgroundGuiCall([&] { Paint(painter, rect()); });
+    ShowChanged(fShown, std::move(iStatus));
 }
 
 void TPlayerStatusBox::Paint(QPainter& iPainter, const QRect& iRect) {
@@ -145,19 +143,12 @@ void TPlayerStatusBox::DoubleClick() {
 }
 
 TPlayerProgressBox::TPlayerProgressBox(QWidget* iParent, std::function<void(QPainter&, const QRect&)> iPaint)
-    : QWidget(iParent), fPaint(std::move(iPaint)) {
+    : TPlayerPaintBox(iParent), fPaint(std::move(iPaint)) {
     setObjectName("pbProgress");
 }
 
 void TPlayerProgressBox::Show(std::vector<TProgressBarFill> iFills) {
-    if (fShown == iFills) return;
-    fShown = std::move(iFills);
-    update();
-}
-
-void TPlayerProgressBox::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    GuardBackgroundGuiCall([&] { fPaint(painter, rect()); });
+    ShowChanged(fShown, std::move(iFills));
 }
 
 } // namespace korvandi

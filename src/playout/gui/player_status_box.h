@@ -18,6 +18,7 @@
 #include "gui/progress_bar.h"
 
 class QLabel;
+class QPainter;
 
 namespace korvandi {
 
@@ -42,9 +43,27 @@ struct TPlayerStatusLinks {
     std::function<void(TPlayerDisplayMode)> SetDisplayMode;
 };
 
+// A box that draws itself: a failure while painting goes to the log, not
+// out of the event loop.
+class TPlayerPaintBox : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent* iEvent) override;
+    virtual void Paint(QPainter& iPainter, const QRect& iRect) = 0;
+    // Drawn again when the copy differs from the one shown last.
+    template <class TCopy> void ShowChanged(std::optional<TCopy>& ioShown, TCopy iCopy) {
+        if (ioShown == iCopy) return;
+        ioShown = std::move(iCopy);
+        update();
+    }
+};
+
 // A click on the time switches between remaining, elapsed and both; a double
 // click shows the back-time. Shift reaches the time under a click command.
-class TPlayerStatusBox final : public QWidget {
+class TPlayerStatusBox final : public TPlayerPaintBox {
     Q_OBJECT
 public:
     // iName: the name line; while it is shown the box draws no name.
@@ -58,14 +77,13 @@ public:
     QRect TimeRect() const { return fTimeRect; }
 
 protected:
-    void paintEvent(QPaintEvent* iEvent) override;
+    void Paint(QPainter& iPainter, const QRect& iRect) override;
     void mousePressEvent(QMouseEvent* iEvent) override;
     void mouseReleaseEvent(QMouseEvent* iEvent) override;
     void mouseDoubleClickEvent(QMouseEvent* iEvent) override;
     bool eventFilter(QObject* iObject, QEvent* iEvent) override;
 
 private:
-    void Paint(QPainter& iPainter, const QRect& iRect);
     // Whether the press is one on the time, which a release then toggles.
     bool Press(const QPoint& iPoint, Qt::KeyboardModifiers iModifiers);
     void Click();
@@ -80,7 +98,7 @@ private:
     bool fTimeToggleArmed = false;
 };
 
-class TPlayerProgressBox final : public QWidget {
+class TPlayerProgressBox final : public TPlayerPaintBox {
     Q_OBJECT
 public:
     // iPaint draws the bar into the box's rectangle.
@@ -90,7 +108,7 @@ public:
     void Show(std::vector<TProgressBarFill> iFills);
 
 protected:
-    void paintEvent(QPaintEvent* iEvent) override;
+    void Paint(QPainter& iPainter, const QRect& iRect) override { fPaint(iPainter, iRect); }
 
 private:
     std::function<void(QPainter&, const QRect&)> fPaint;
