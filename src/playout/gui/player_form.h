@@ -9,6 +9,12 @@
 // observes it (and the remote controller) through its own queue from its
 // creation to its destruction, and reads it under its brackets.
 //
+// Its parts, each owned with the links it needs handed in: the look
+// (player_look.h: colours, fonts, skins, time formats), the panels
+// (player_panels.h: the widgets, their stacking, folding and fitting, with
+// the status and progress boxes of player_status_box.h) and the PFL cue
+// editor (player_cue_editor_host.h).
+//
 // It is a base: a subclass sets the configuration section and the presets,
 // then calls FormCreate, so that the skin sections and the rules it overrides
 // are those of the whole object.
@@ -42,6 +48,9 @@
 #include "gui/layout_builder.h"
 #include "gui/progress_bar.h"
 #include "gui/seen_watch.h"
+#include "playout/gui/player_cue_editor_host.h"
+#include "playout/gui/player_look.h"
+#include "playout/gui/player_panels.h"
 
 class QAbstractButton;
 class QLabel;
@@ -57,24 +66,10 @@ class IPlaylistItem;
 class IPlaylistItemMetadata;
 class ISourceControl;
 class IWaveformView;
-class IXMLElement;
-class TALButtonSkin;
-class TBasePlayerForm;
-class TAlignLayout;
 class TPlaylistDropTarget;
 
 inline constexpr const char* kPlayerXMLLayoutError = "Error loading XML layout for %s: %s";
-inline constexpr const char* kPlayerSkinValueError = "Invalid skin value %s in [%s]: %s";
-inline constexpr const char* kNegativeMarginError = "Negative margin";
 inline constexpr int kPlayerTimerIntervalMs = 100;
-inline constexpr int kDefaultButtonSize = 38;
-
-// Builds a player window's XML layout (the children of iRoot) onto iPanel
-// with the named parts of iControls and answers the layout's height: the
-// root's "Height", else iDefaultHeight. A negative margin anywhere in the
-// document raises kNegativeMarginError before anything is built.
-int BuildPlayerLayout(QWidget* iPanel, const TLayoutControls& iControls, const TRef<IXMLElement>& iRoot,
-                      int iDefaultHeight);
 
 // The hidden panel that is the source of a drag of the loaded item: it hands
 // the item over as a new playlist holding it.
@@ -96,39 +91,8 @@ private:
     TRef<IInstanceData> fInstance;
 };
 
-// The area at the bottom of the window where the name, the state word and
-// the time are drawn.
-class TPlayerStatusBox final : public QWidget {
-    Q_OBJECT
-public:
-    TPlayerStatusBox(TBasePlayerForm& iForm, QWidget* iParent);
-
-protected:
-    void paintEvent(QPaintEvent* iEvent) override;
-    void mousePressEvent(QMouseEvent* iEvent) override;
-    void mouseReleaseEvent(QMouseEvent* iEvent) override;
-    void mouseDoubleClickEvent(QMouseEvent* iEvent) override;
-
-private:
-    TBasePlayerForm& fForm;
-};
-
-class TPlayerProgressBox final : public QWidget {
-    Q_OBJECT
-public:
-    TPlayerProgressBox(TBasePlayerForm& iForm, QWidget* iParent);
-
-protected:
-    void paintEvent(QPaintEvent* iEvent) override;
-
-private:
-    TBasePlayerForm& fForm;
-};
-
 class TBasePlayerForm : public TBaseInstanceForm {
     Q_OBJECT
-    friend class TPlayerStatusBox;
-    friend class TPlayerProgressBox;
 
 public:
     static const TClass Class;
@@ -141,21 +105,21 @@ public:
 
     // The height the window wants: the XML layout's, or the sum of its
     // visible parts with their margins and the largest status font.
-    int GetPreferredHeight();
+    int GetPreferredHeight() { return fPanels.PreferredHeight(); }
     // The least height of a window that folds (SetFolding) at its present
     // width: the preferred height without the parts it lets go (and the
     // button row, when it fits beside); the preferred height otherwise.
-    int GetCompactHeight();
+    int GetCompactHeight() { return fPanels.CompactHeight(); }
     // The parts let go to fit the window's height, in the order they went,
     // and whether the buttons stand beside the status box instead of below.
-    const std::vector<QWidget*>& FoldedParts() const { return fFolded; }
-    bool ButtonsBeside() const { return fButtonsBeside; }
+    const std::vector<QWidget*>& FoldedParts() const { return fPanels.FoldedParts(); }
+    bool ButtonsBeside() const { return fPanels.ButtonsBeside(); }
     // The buttons let go because the window is too narrow for every button
     // at its glyph's size with the glyph's margins: the least used first
     // (Hook, Loop, Reset, PFL, Close, Previous, Next, FadeOut); Start, Pause
     // and Stop stay, sharing the room when even they do not fit whole. They
     // come back as the width does.
-    TPlayerButtons DroppedButtons() const { return fDroppedButtons; }
+    TPlayerButtons DroppedButtons() const { return fPanels.DroppedButtons(); }
     QSize sizeHint() const override;
     // Raised when something changed the preferred height.
     void SetOnLayoutChange(TLayoutChangeEvent iEvent) { fOnLayoutChange = std::move(iEvent); }
@@ -170,38 +134,38 @@ public:
     // The waveform display; none without the graphical cueing module.
     IWaveformView* WaveformView() const { return fWaveform; }
     // The PFL cue editor while one is open.
-    TBaseInstanceForm* CueEditor() const { return fCueEditor; }
+    TBaseInstanceForm* CueEditor() const { return fCueEditorHost.Editor(); }
     TPlayerButtons GetVisibleButtons() const { return fVisibleButtons; }
     TPlayerButtons GetActiveButtons() const { return fActiveButtons; }
     TPlayerButtons GetEnabledButtons() const { return fEnabledButtons; }
     TPlayerDisplayMode GetDisplayMode() const { return fDisplayMode; }
     void SetDisplayMode(TPlayerDisplayMode iMode);
     TPlayerCommand GetClickCommand() const { return fClickCommand; }
-    const std::string& GetRampPrefix() const { return fRampPrefix; }
-    TColor GetBackgroundColor() const { return fBackgroundColor; }
-    TColor GetStateColorSetting(TPlayerState iState) const { return fStateColors[iState]; }
+    const std::string& GetRampPrefix() const { return fLook.RampPrefix(); }
+    TColor GetBackgroundColor() const { return fPanels.BackgroundColor(); }
+    TColor GetStateColorSetting(TPlayerState iState) const { return fLook.StateColor(iState); }
     const TFontDesc& GetFont(TPlayerFontCategory iCategory, TPlayerState iState) const {
-        return fFonts[iCategory][iState];
+        return fLook.Font(iCategory, iState);
     }
-    const TProgressBarColors& GetProgressBarColors() const { return fProgressBarColors; }
-    bool XMLLayoutInUse() const { return fLayoutInUse; }
+    const TProgressBarColors& GetProgressBarColors() const { return fLook.ProgressBarColors(); }
+    bool XMLLayoutInUse() const { return fPanels.LayoutInUse(); }
 
     // The button of a visible value (none for btnJump and hidden ones).
-    QAbstractButton* Button(TPlayerButton iButton) const { return fButtonWidgets[iButton]; }
-    QLabel* TitleLine() const { return fTitle; }
-    QLabel* ArtistLine() const { return fArtist; }
-    QLabel* NameLine() const { return fName; }
-    QLabel* StateLine() const { return fState; }
-    QLabel* TimeLine() const { return fTime; }
-    QWidget* MainPanel() const { return fMainPanel; }
-    QWidget* StatusBox() const { return fStatusBox; }
-    QWidget* ProgressBox() const { return fProgressBox; }
-    QWidget* WaveformPane() const { return fWaveformPane; }
-    QWidget* ButtonRow() const { return fButtonRow; }
-    QSlider* VolumeSlider() const { return fVolumeSlider; }
+    QAbstractButton* Button(TPlayerButton iButton) const { return fPanels.Button(iButton); }
+    QLabel* TitleLine() const { return fPanels.Title(); }
+    QLabel* ArtistLine() const { return fPanels.Artist(); }
+    QLabel* NameLine() const { return fPanels.Name(); }
+    QLabel* StateLine() const { return fPanels.State(); }
+    QLabel* TimeLine() const { return fPanels.Time(); }
+    QWidget* MainPanel() const { return fPanels.MainPanel(); }
+    QWidget* StatusBox() const { return fPanels.StatusBox(); }
+    QWidget* ProgressBox() const { return fPanels.ProgressBox(); }
+    QWidget* WaveformPane() const { return fPanels.WaveformPane(); }
+    QWidget* ButtonRow() const { return fPanels.ButtonRow(); }
+    QSlider* VolumeSlider() const { return fPanels.VolumeSlider(); }
     TPlayerDragPanel* DragPanel() const { return fDragPanel; }
     // The rectangle of the status box's last time text; all -1 when it drew none.
-    QRect TimeRect() const { return fTimeRect; }
+    QRect TimeRect() const { return fPanels.StatusBox()->TimeRect(); }
 
     // The colour, word and time for the player's state (read it inside its bracket).
     virtual TColor GetStateColor();
@@ -209,17 +173,11 @@ public:
     std::string GetTimeText();
     // What the time line shows, read once inside the player's bracket, and
     // the line formatted from it with the position iAhead seconds further.
-    struct TTimeTextCopy {
-        bool Shown = false;
-        TTimeValue Position = 0;
-        bool Ramp = false;
-        TRampTimeSource RampSource;
-        TTimeValue End = 0;
-        TPlayerDisplayMode Mode = dmRemain;
-        TDateTime Now = 0;
-    };
+    using TTimeTextCopy = TPlayerTimeCopy;
     TTimeTextCopy CopyTimeText();
-    std::string TimeText(const TTimeTextCopy& iCopy, TTimeValue iAhead) const;
+    std::string TimeText(const TTimeTextCopy& iCopy, TTimeValue iAhead) const {
+        return fLook.TimeText(iCopy, iAhead, fPlayerOptions);
+    }
     std::string GetTitleText();
 
     // Re-reads the player and shows what changed.
@@ -267,26 +225,22 @@ protected:
     void AddItemDialogEntries(QMenu& iMenu);
 
     void HandleMessage(const TRef<IBaseMessage>& iMessage) override;
-    // With poCueEditor, the cue editor of highest priority pre-listening the
-    // loaded item on "PLAYERCONTROL_PFLON"; freed on "PLAYERCONTROL_PFLOFF",
-    // its height kept. Closing it switches PFL off.
-    void OpenPFLCueEditor();
-    void ClosePFLCueEditor();
     void RaiseLayoutChange();
     // Stores the options without showing or hiding the bar.
     void StoreProgressBarOptions(TProgressBarOptions iOptions) { fProgressBarOptions = iOptions; }
     // Defaults a subclass sets in LoadPlayerSkin, before the skin is read:
     // one font category's face and size in every state (style and colour
     // stay), and the button row's, progress bar's and waveform pane's heights.
-    void SetDefaultFont(TPlayerFontCategory iCategory, const std::string& iName, int iSize);
+    void SetDefaultFont(TPlayerFontCategory iCategory, const std::string& iName, int iSize) {
+        fLook.SetDefaultFont(iCategory, iName, iSize);
+    }
     void SetDefaultHeights(int iButtonSize, int iProgressBarHeight, int iWaveformHeight);
     // A window that may get less height than it wants (a cart in a low wall)
     // lets parts go rather than squeeze its name, title and buttons: the
     // waveform first, then the artist line, then the progress bar; last,
     // where it is wide enough, its buttons move beside the status box.
-    void SetFolding(bool iFolding);
+    void SetFolding(bool iFolding) { fPanels.SetFolding(iFolding); }
 
-    bool eventFilter(QObject* iObject, QEvent* iEvent) override;
     void mousePressEvent(QMouseEvent* iEvent) override;
     void contextMenuEvent(QContextMenuEvent* iEvent) override;
     void dragEnterEvent(QDragEnterEvent* iEvent) override;
@@ -309,47 +263,11 @@ protected:
     Qt::KeyboardModifiers fDropModifiers;
 
 private:
-    // What the status box shows, copied inside the player's bracket.
-    struct TStatusCopy {
-        std::string Caption, StateText, Time;
-        TPlayerState FontState = psEmpty;
-        bool operator==(const TStatusCopy&) const = default;
-    };
-    void BuildPanels();
-    void BuildButtons();
+    using TStatusCopy = TPlayerStatusCopy;
     void BuildXMLLayout();
-    void Restack();
-    // Folds as many parts as the height asks for; Unfold shows them all again.
-    void FitParts();
-    void Unfold();
-    // Shown, or only folded away for the height.
-    bool PartShown(const QWidget* iPart) const;
-    // The status box's share of the preferred height: its margins and the largest status font.
-    int StatusPartHeight() const;
-    // The buttons shown, square, side by side.
-    int ButtonRowWidth() const;
-    // The width left for the button row below the status box: the main
-    // panel's inside without the volume slider.
-    int InnerWidth() const;
-    // The least width of a button: its glyph with a margin each side for
-    // its frame and a pixel of air, at most the row's height.
-    int LeastButtonWidth() const;
-    // Lets go as many buttons as the width asks for and shows the others;
-    // answers whether the set changed.
-    bool FitButtons();
-    // Whether the window is wide enough for its buttons beside the status
-    // box, and the height that saves.
-    bool ButtonsFitBeside() const;
-    int BesideSaving() const;
-    void SetBackgroundColor(TColor iColor);
-    void ApplyFonts(TPlayerState iState);
-    void PaintStatus(QPainter& iPainter, const QRect& iRect);
     void PaintProgress(QPainter& iPainter, const QRect& iRect);
     // The press on the window: the click command, else a drag of the item.
     void WindowPress(Qt::KeyboardModifiers iModifiers);
-    bool StatusPress(const QPoint& iPoint, Qt::KeyboardModifiers iModifiers);
-    void StatusClick();
-    void StatusDoubleClick();
     TRef<IAudioSource> DisplaySource();
     // The position the waveform shows, read in the player's bracket; -1 when
     // the source is missing or cannot be cued.
@@ -371,76 +289,27 @@ private:
     // Inside the bracket: the seconds of position until the colour may turn
     // by the position alone (the end-of-file warning's flashing).
     TTimeValue ColorTurnAhead();
-    // Outside it: the boxes drawn again when their copies changed.
-    void ShowStatus(TStatusCopy iStatus);
-    void ShowProgress(std::vector<TProgressBarFill> iFills);
-    // Sets a label's text when it differs from what it shows.
-    void SetLabelText(QLabel& iLabel, const std::string& iText);
     void SetPolling(bool iOn);
-    void SkinError(const std::string& iKey, const std::string& iSection, const std::string& iText);
 
     TRef<IPlayerControl> fPlayer;
     TLayoutChangeEvent fOnLayoutChange;
     bool fCreated = false;
 
     TProgressBarOptions fProgressBarOptions;
-    TProgressBarColors fProgressBarColors;
     TPlayerDisplayMode fDisplayMode = dmRemain;
-    std::string fTimeFormatRemain = "nn:ss";
-    std::string fTimeFormatElapsed = "nn:ss";
-    std::string fTimeFormatRamp = "ss";
-    std::string fRampPrefix = "R ";
-    std::string fRampSeparator = "/";
     TPlayerCommand fClickCommand = pcNone;
-    std::array<TColor, EnumCount<TPlayerState>> fStateColors{};
-    std::array<std::array<TFontDesc, EnumCount<TPlayerState>>, EnumCount<TPlayerFontCategory>> fFonts;
-    std::array<std::unique_ptr<TALButtonSkin>, EnumCount<TPlayerButton>> fSkins;
-    std::array<QAbstractButton*, EnumCount<TPlayerButton>> fButtonWidgets{};
-    std::vector<QImage> fGlyphs;
-    std::vector<QImage> fDisabledGlyphs;
-    TColor fBorderColor = 0;
-    TColor fBackgroundColor = -1;
+    TPlayerLook fLook;
+    TPlayerPanels fPanels;
+    TPlayerCueEditorHost fCueEditorHost;
 
-    std::string fXMLLayout;
-    bool fLayoutInUse = false;
-    int fLayoutHeight = 0;
     std::string fDynamicTitle;
-    // What the boxes and the buttons show, as last drawn.
-    std::optional<TStatusCopy> fShownStatus;
-    std::optional<std::vector<TProgressBarFill>> fShownProgress;
-    // The text each label was given last, compared without making a QString
-    // (the time line is set ten times a second).
-    std::unordered_map<const QLabel*, std::string> fLabelTexts;
     // The bar's fills looked ahead at; the most beats the pass lets go by.
     std::vector<TProgressBarFill> fAheadFills;
     static constexpr int kMaxQuietBeats = 9;
     std::optional<std::pair<TPlayerButtons, TPlayerButtons>> fShownButtons;
-    QRect fTimeRect{QPoint(-1, -1), QPoint(-1, -1)};
-    bool fTimeToggleArmed = false;
 
-    QWidget* fMainPanel = nullptr;
-    QWidget* fInnerPanel = nullptr;
-    QLabel* fTitle = nullptr;
-    QLabel* fArtist = nullptr;
-    QLabel* fName = nullptr;
-    QLabel* fState = nullptr;
-    QLabel* fTime = nullptr;
-    TPlayerStatusBox* fStatusBox = nullptr;
-    TPlayerProgressBox* fProgressBox = nullptr;
-    QWidget* fWaveformPane = nullptr;
     IWaveformView* fWaveform = nullptr;
-    QPointer<TBaseInstanceForm> fCueEditor;
-    QWidget* fButtonRow = nullptr;
-    QSlider* fVolumeSlider = nullptr;
     TPlayerDragPanel* fDragPanel = nullptr;
-    int fButtonSize = kDefaultButtonSize;
-    int fProgressBarMargin = 2;
-    bool fFolding = false;
-    std::vector<QWidget*> fFolded;
-    bool fButtonsBeside = false;
-    TPlayerButtons fDroppedButtons;
-    int fWaveformMargin = 2;
-    bool fSettingVolume = false;
 
     // A drag of the program's own in progress over the window: what it would load.
     bool fDragAccepted = false;

@@ -1,6 +1,6 @@
 // The player window's display: the texts, colours and button states read from
-// the player, the 100 ms pass while the player moves, and the painting of the
-// status and progress boxes.
+// the player, the 100 ms pass while the player moves, and what the status
+// and progress boxes draw.
 
 #include "playout/gui/player_form.h"
 
@@ -26,43 +26,6 @@
 
 namespace korvandi {
 
-namespace {
-
-void SetLabelFont(QLabel& iLabel, const TFontDesc& iFont) {
-    const QFont font = ToQFont(iFont);
-    if (iLabel.font() != font) iLabel.setFont(font);
-    QPalette palette = iLabel.palette();
-    const QColor color = ToQColor(iFont.Color);
-    if (palette.color(QPalette::WindowText) != color) {
-        palette.setColor(QPalette::WindowText, color);
-        iLabel.setPalette(palette);
-    }
-}
-
-} // namespace
-
-// ---- Paint boxes ------------------------------------------------------------
-
-TPlayerStatusBox::TPlayerStatusBox(TBasePlayerForm& iForm, QWidget* iParent)
-    : QWidget(iParent), fForm(iForm) {
-    setObjectName("pbStatus");
-}
-
-void TPlayerStatusBox::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    GuardBackgroundGuiCall([&] { fForm.PaintStatus(painter, rect()); });
-}
-
-TPlayerProgressBox::TPlayerProgressBox(TBasePlayerForm& iForm, QWidget* iParent)
-    : QWidget(iParent), fForm(iForm) {
-    setObjectName("pbProgress");
-}
-
-void TPlayerProgressBox::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    GuardBackgroundGuiCall([&] { fForm.PaintProgress(painter, rect()); });
-}
-
 TRef<IAudioSource> TBasePlayerForm::DisplaySource() {
     if (fPlayer->GetPFL()) {
         try {
@@ -82,19 +45,19 @@ TTimeValue TBasePlayerForm::WaveformPosition() {
 
 TColor TBasePlayerForm::GetStateColor() {
     const TPlayerState state = fPlayer->GetState();
-    TColor color = fStateColors[state];
+    TColor color = fLook.StateColor(state);
     const TRef<IPlaylistItem> item = fPlayer->GetItem();
     if (fPlayerOptions.Contains(poItemColor) && IsOneOf(state, {psLoaded, psPaused}) && item &&
         item->GetColored())
         color = item->GetColor();
     else if (state == psLoaded && fPlayer->GetIsNext())
-        color = fStateColors[psNext];
-    if (fPlayer->GetPFL()) color = fStateColors[psPFL];
+        color = fLook.StateColor(psNext);
+    if (fPlayer->GetPFL()) color = fLook.StateColor(psPFL);
     if (const TRef<ISourceControl> control = FlashingControl()) {
         const TTimeValue position = control->GetPosition();
         if (position > item->GetEffectivePlaybackEnd() - control->GetEOFWarning() &&
             static_cast<int64_t>(std::floor(position * 2)) % 2 == 0)
-            color = fStateColors[psFlashEOF];
+            color = fLook.StateColor(psFlashEOF);
     }
     return color;
 }
@@ -192,32 +155,6 @@ TBasePlayerForm::TTimeTextCopy TBasePlayerForm::CopyTimeText() {
     return copy;
 }
 
-std::string TBasePlayerForm::TimeText(const TTimeTextCopy& iCopy, TTimeValue iAhead) const {
-    if (!iCopy.Shown) return {};
-    const bool truncate = fPlayerOptions.Contains(poTruncateTime);
-    const TTimeValue position = iCopy.Position + iAhead;
-    if (iCopy.Ramp) {
-        TRampTimeSource ramp = iCopy.RampSource;
-        ramp.SourcePosition = position;
-        const std::string countdown = FormatPlayerRampTime(ramp, fTimeFormatRamp, fRampSeparator, false,
-                                                           truncate, fPlayerOptions.Contains(poNearestRamp));
-        if (!countdown.empty()) return fRampPrefix + countdown;
-    }
-    const TTimeValue end = iCopy.End;
-    switch (iCopy.Mode) {
-    case dmElapsed:
-        return "+" + FormatTimeValue(fTimeFormatElapsed, truncate, position);
-    case dmRemain:
-        return "-" + FormatTimeValue(fTimeFormatRemain, truncate, end - position);
-    case dmBoth:
-        return FormatTimeValue(fTimeFormatElapsed, truncate, position) + " / " +
-               FormatTimeValue(fTimeFormatRemain, truncate, end - position);
-    case dmBacktime:
-        return FormatDateTime("hh:nn:ss", iCopy.Now + (end - position) / 86400.0);
-    }
-    return {};
-}
-
 void TBasePlayerForm::UpdateActiveButtons() {
     const TPlayerState state = fPlayer->GetState();
     const TPlayerControlOptions options = fPlayer->GetOptions();
@@ -251,14 +188,14 @@ void TBasePlayerForm::UpdateEnabledButtons() {
 }
 
 void TBasePlayerForm::PaintButton(TPlayerButton iButton) {
-    auto* button = static_cast<TALGraphicButton*>(fButtonWidgets[iButton]);
+    auto* button = static_cast<TALGraphicButton*>(Button(iButton));
     if (!button) return;
     const bool enabled = fEnabledButtons.Contains(iButton);
     if (button->isEnabled() != enabled) {
         const QSignalBlocker quiet(button);
         button->setEnabled(enabled);
     }
-    fSkins[iButton]->ApplyToButton(*button, fActiveButtons.Contains(iButton), &fGlyphs, &fDisabledGlyphs);
+    fLook.ApplyButtonSkin(*button, iButton, fActiveButtons.Contains(iButton));
     button->update();
 }
 
@@ -269,14 +206,6 @@ TPlayerState TBasePlayerForm::FontState() {
         if (fPlayer->GetIsNext()) return psNext;
     }
     return state;
-}
-
-void TBasePlayerForm::ApplyFonts(TPlayerState iState) {
-    SetLabelFont(*fTitle, fFonts[pfcTitle][iState]);
-    SetLabelFont(*fArtist, fFonts[pfcArtist][iState]);
-    SetLabelFont(*fName, fFonts[pfcName][iState]);
-    SetLabelFont(*fState, fFonts[pfcState][iState]);
-    SetLabelFont(*fTime, fFonts[pfcTime][iState]);
 }
 
 void TBasePlayerForm::UpdateDisplay() {
@@ -309,13 +238,13 @@ void TBasePlayerForm::UpdateDisplay() {
         UpdateActiveButtons();
         UpdateEnabledButtons();
     }
-    SetBackgroundColor(color);
-    ApplyFonts(fDisplayState);
-    SetLabelText(*fTitle, title);
-    SetLabelText(*fArtist, artists);
-    SetLabelText(*fName, status.Caption);
-    SetLabelText(*fState, status.StateText);
-    SetLabelText(*fTime, status.Time);
+    fPanels.SetBackgroundColor(color);
+    fPanels.ApplyFonts(fDisplayState);
+    fPanels.SetLabelText(*TitleLine(), title);
+    fPanels.SetLabelText(*ArtistLine(), artists);
+    fPanels.SetLabelText(*NameLine(), status.Caption);
+    fPanels.SetLabelText(*StateLine(), status.StateText);
+    fPanels.SetLabelText(*TimeLine(), status.Time);
     const std::pair buttons(fActiveButtons, fEnabledButtons);
     if (fShownButtons != buttons) {
         fShownButtons = buttons;
@@ -326,11 +255,9 @@ void TBasePlayerForm::UpdateDisplay() {
         fWaveform->SetItem(waveformItem);
         fWaveform->PositionTick();
     }
-    ShowProgress(std::move(progress));
-    fSettingVolume = true;
-    fVolumeSlider->setValue(std::clamp(static_cast<int>(std::lround(-volume)), 0, 60));
-    fSettingVolume = false;
-    ShowStatus(std::move(status));
+    fPanels.ProgressBox()->Show(std::move(progress));
+    fPanels.ShowVolume(volume);
+    fPanels.StatusBox()->Show(std::move(status));
     if (fCreated) SetPolling(moves);
 }
 
@@ -358,7 +285,7 @@ void TBasePlayerForm::TimerTick() {
             time = CopyTimeText();
             status = CopyStatus(time);
             bar = CopyProgressTimes();
-            ProgressBarFillsInto(bar, fProgressBarOptions, fProgressBarColors, fProgressBox->size(), progress);
+            ProgressBarFillsInto(bar, fProgressBarOptions, fLook.ProgressBarColors(), ProgressBox()->size(), progress);
             colorTurn = ColorTurnAhead();
             if (const TRef<IAudioSource> source = DisplaySource()) {
                 rate = PositionRate(*source);
@@ -370,16 +297,16 @@ void TBasePlayerForm::TimerTick() {
         if (newTitle) title = GetTitleText();
     }
     if (moves) {
-        SetBackgroundColor(color);
-        SetLabelText(*fTime, status.Time);
-        SetLabelText(*fState, status.StateText);
-        ShowStatus(status);
+        fPanels.SetBackgroundColor(color);
+        fPanels.SetLabelText(*TimeLine(), status.Time);
+        fPanels.SetLabelText(*StateLine(), status.StateText);
+        fPanels.StatusBox()->Show(status);
     }
-    if (newTitle) SetLabelText(*fTitle, title);
+    if (newTitle) fPanels.SetLabelText(*TitleLine(), title);
     if (moves && fWaveform) fWaveform->PositionTick();
     SetPolling(moves);
     if (!moves || !fTimer || dynamicTitle || time.Mode == dmBacktime) {
-        if (moves) ShowProgress(std::move(progress));
+        if (moves) fPanels.ProgressBox()->Show(std::move(progress));
         return;
     }
     // The beats on which the time line, the colour, the bar and the cursor
@@ -391,11 +318,11 @@ void TBasePlayerForm::TimerTick() {
             if (fWaveform && cursor >= 0 && !fWaveform->ShowsPositionAt(cursor + iSeconds)) return false;
             if (!bar) return true;
             ahead.Position = bar->Position + iSeconds;
-            ProgressBarFillsInto(ahead, fProgressBarOptions, fProgressBarColors, fProgressBox->size(), fAheadFills);
+            ProgressBarFillsInto(ahead, fProgressBarOptions, fLook.ProgressBarColors(), ProgressBox()->size(), fAheadFills);
             return fAheadFills == progress;
         },
         kPlayerTimerIntervalMs, rate, kMaxQuietBeats);
-    ShowProgress(std::move(progress));
+    fPanels.ProgressBox()->Show(std::move(progress));
     SkipBeats(*fTimer, beats, kPlayerTimerIntervalMs);
 }
 
@@ -430,7 +357,7 @@ std::optional<TProgressBarTimes> TBasePlayerForm::CopyProgressTimes() {
 }
 
 std::vector<TProgressBarFill> TBasePlayerForm::CopyProgress() {
-    return ProgressBarFills(CopyProgressTimes(), fProgressBarOptions, fProgressBarColors, fProgressBox->size());
+    return ProgressBarFills(CopyProgressTimes(), fProgressBarOptions, fLook.ProgressBarColors(), ProgressBox()->size());
 }
 
 bool TBasePlayerForm::CopyDynamicTitle() {
@@ -440,26 +367,6 @@ bool TBasePlayerForm::CopyDynamicTitle() {
     if (dynamic == fDynamicTitle) return false;
     fDynamicTitle = std::move(dynamic);
     return true;
-}
-
-void TBasePlayerForm::SetLabelText(QLabel& iLabel, const std::string& iText) {
-    const auto [shown, added] = fLabelTexts.try_emplace(&iLabel);
-    if (!added && shown->second == iText) return;
-    shown->second = iText;
-    const QString text = Text(iText);
-    if (iLabel.text() != text) iLabel.setText(text);
-}
-
-void TBasePlayerForm::ShowStatus(TStatusCopy iStatus) {
-    if (fShownStatus == iStatus) return;
-    fShownStatus = std::move(iStatus);
-    fStatusBox->update();
-}
-
-void TBasePlayerForm::ShowProgress(std::vector<TProgressBarFill> iFills) {
-    if (fShownProgress == iFills) return;
-    fShownProgress = std::move(iFills);
-    fProgressBox->update();
 }
 
 void TBasePlayerForm::SetPolling(bool iOn) {
@@ -472,63 +379,6 @@ void TBasePlayerForm::SetPolling(bool iOn) {
         fTimer.reset();
 }
 
-void TBasePlayerForm::SetBackgroundColor(TColor iColor) {
-    if (iColor == fBackgroundColor) return;
-    fBackgroundColor = iColor;
-    QPalette palette = fMainPanel->palette();
-    palette.setColor(QPalette::Window, ToQColor(iColor));
-    fMainPanel->setPalette(palette);
-}
-
-void TBasePlayerForm::PaintStatus(QPainter& iPainter, const QRect& iRect) {
-    std::string caption, stateText, time;
-    TPlayerState state = psEmpty;
-    {
-        TReadBracket read(*fPlayer);
-        caption = fPlayer->GetCaption();
-        stateText = GetStateText();
-        time = GetTimeText();
-        state = FontState();
-    }
-    const int baseline = iRect.bottom() + 1 - 4;
-    int x = 2;
-    const TFontDesc& nameFont = fFonts[pfcName][state];
-    if (fName->isHidden() && nameFont.Size >= 1) {
-        const QFont font = ToQFont(nameFont);
-        iPainter.setFont(font);
-        iPainter.setPen(ToQColor(nameFont.Color));
-        iPainter.drawText(QPoint(2, baseline), Text(caption));
-        x = QFontMetrics(font).horizontalAdvance(Text(caption)) + 16;
-    }
-    // The time first: the state word gives way to it where they would meet.
-    fTimeRect = QRect(QPoint(-1, -1), QPoint(-1, -1));
-    const TFontDesc& timeFont = fFonts[pfcTime][state];
-    int right = iRect.right() + 1;
-    if (timeFont.Size >= 1 && !time.empty()) {
-        const QFont font = ToQFont(timeFont);
-        const QFontMetrics metrics(font);
-        const int width = metrics.horizontalAdvance(Text(time));
-        const int left = iRect.right() + 1 - 4 - width;
-        iPainter.setFont(font);
-        iPainter.setPen(ToQColor(timeFont.Color));
-        iPainter.drawText(QPoint(left, baseline), Text(time));
-        fTimeRect = QRect(left, baseline - metrics.ascent(), width, metrics.height());
-        right = left - 4;
-    }
-    const TFontDesc& stateFont = fFonts[pfcState][state];
-    if (stateFont.Size > 0 && right > x) {
-        const QFont font = ToQFont(stateFont);
-        iPainter.save();
-        iPainter.setClipRect(QRect(x, iRect.top(), right - x, iRect.height()));
-        iPainter.setFont(font);
-        iPainter.setPen(ToQColor(stateFont.Color));
-        // A word that does not fit ends in an ellipsis rather than cut off mid-letter.
-        iPainter.drawText(QPoint(x, baseline),
-                          QFontMetrics(font).elidedText(Text(stateText), Qt::ElideRight, right - x));
-        iPainter.restore();
-    }
-}
-
 void TBasePlayerForm::PaintProgress(QPainter& iPainter, const QRect& iRect) {
     TRef<IPlaylistItem> item;
     TRef<IAudioSource> source;
@@ -539,18 +389,19 @@ void TBasePlayerForm::PaintProgress(QPainter& iPainter, const QRect& iRect) {
         source = fPlayer->GetSource();
         hook = fPlayer->GetHookMode();
     }
-    DrawProgressBar(item, Instance().Get(), source, true, hook, fProgressBarOptions, fProgressBarColors,
+    DrawProgressBar(item, Instance().Get(), source, true, hook, fProgressBarOptions, fLook.ProgressBarColors(),
                     iRect, iPainter);
 }
 
 void TBasePlayerForm::HandleMessage(const TRef<IBaseMessage>& iMessage) {
     const std::string& type = iMessage->GetMessageType();
-    if (type == kMsgPlayerControlChange || type == kMsgPlayerControlItemChange)
+    if (type == kMsgPlayerControlChange || type == kMsgPlayerControlItemChange) {
         UpdateDisplay();
-    else if (type == kMsgPlayerControlPFLOn)
-        OpenPFLCueEditor();
-    else if (type == kMsgPlayerControlPFLOff)
-        ClosePFLCueEditor();
+    } else if (type == kMsgPlayerControlPFLOn) {
+        if (fPlayerOptions.Contains(poCueEditor)) fCueEditorHost.Open();
+    } else if (type == kMsgPlayerControlPFLOff) {
+        fCueEditorHost.Close();
+    }
 }
 
 } // namespace korvandi

@@ -1,6 +1,6 @@
-// The player window's input: the transport buttons' actions, presses and
-// clicks on the window and its time text, the context menu, and drags of the
-// loaded item out of the window and of items and files into it.
+// The player window's input: the transport buttons' actions, presses on the
+// window, the context menu, and drags of the loaded item out of the window
+// and of items and files into it.
 
 #include "playout/gui/player_form.h"
 
@@ -46,28 +46,6 @@ TRef<IInterface> TPlayerDragPanel::GetDragData(const TGUID& iGUID) {
     }
     if (item) playlist->Add(item);
     return playlist;
-}
-
-void TPlayerStatusBox::mousePressEvent(QMouseEvent* iEvent) {
-    if (iEvent->button() != Qt::LeftButton) return QWidget::mousePressEvent(iEvent);
-    GuardGuiCall([&] {
-        if (!fForm.StatusPress(iEvent->position().toPoint(), iEvent->modifiers()))
-            fForm.WindowPress(iEvent->modifiers());
-    });
-    iEvent->accept();
-}
-
-void TPlayerStatusBox::mouseReleaseEvent(QMouseEvent* iEvent) {
-    if (iEvent->button() == Qt::LeftButton) GuardGuiCall([&] { fForm.StatusClick(); });
-    iEvent->accept();
-}
-
-void TPlayerStatusBox::mouseDoubleClickEvent(QMouseEvent* iEvent) {
-    if (iEvent->button() != Qt::LeftButton) return;
-    GuardGuiCall([&] {
-        if (fForm.StatusPress(iEvent->position().toPoint(), iEvent->modifiers())) fForm.StatusDoubleClick();
-    });
-    iEvent->accept();
 }
 
 void TBasePlayerForm::ExecuteButton(TPlayerButton iButton) {
@@ -116,33 +94,6 @@ void TBasePlayerForm::ExecuteButton(TPlayerButton iButton) {
     }
 }
 
-bool TBasePlayerForm::StatusPress(const QPoint& iPoint, Qt::KeyboardModifiers iModifiers) {
-    fTimeToggleArmed =
-        fTimeRect.contains(iPoint) && (fClickCommand == pcNone || (iModifiers & Qt::ShiftModifier) != 0);
-    return fTimeToggleArmed;
-}
-
-void TBasePlayerForm::StatusClick() {
-    if (!fTimeToggleArmed) return;
-    fTimeToggleArmed = false;
-    switch (fDisplayMode) {
-    case dmRemain:
-        SetDisplayMode(dmElapsed);
-        break;
-    case dmElapsed:
-        SetDisplayMode(dmBoth);
-        break;
-    default:
-        SetDisplayMode(dmRemain);
-        break;
-    }
-}
-
-void TBasePlayerForm::StatusDoubleClick() {
-    fTimeToggleArmed = false;
-    SetDisplayMode(dmBacktime);
-}
-
 void TBasePlayerForm::WindowPress(Qt::KeyboardModifiers iModifiers) {
     if (fClickCommand != pcNone && !(iModifiers & Qt::ShiftModifier)) {
         fPlayer->ExecutePlayerCommand(fClickCommand);
@@ -152,27 +103,6 @@ void TBasePlayerForm::WindowPress(Qt::KeyboardModifiers iModifiers) {
     auto* drag = new QDrag(fDragPanel);
     drag->setMimeData(new TDragSourceMimeData(fDragPanel, fDragPanel));
     drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
-}
-
-bool TBasePlayerForm::eventFilter(QObject* iObject, QEvent* iEvent) {
-    // The time line of a layout shares the status box's press handling.
-    if (iObject == fTime &&
-        (iEvent->type() == QEvent::MouseButtonPress || iEvent->type() == QEvent::MouseButtonDblClick ||
-         iEvent->type() == QEvent::MouseButtonRelease)) {
-        auto* event = static_cast<QMouseEvent*>(iEvent);
-        if (event->button() != Qt::LeftButton) return false;
-        GuardGuiCall([&] {
-            const QPoint point = event->position().toPoint();
-            if (iEvent->type() == QEvent::MouseButtonRelease)
-                StatusClick();
-            else if (!StatusPress(point, event->modifiers()))
-                WindowPress(event->modifiers());
-            else if (iEvent->type() == QEvent::MouseButtonDblClick)
-                StatusDoubleClick();
-        });
-        return true;
-    }
-    return TBaseInstanceForm::eventFilter(iObject, iEvent);
 }
 
 void TBasePlayerForm::mousePressEvent(QMouseEvent* iEvent) {

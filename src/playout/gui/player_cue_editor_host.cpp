@@ -1,9 +1,9 @@
-// The player window's PFL cue editor.
+#include "playout/gui/player_cue_editor_host.h"
 
-#include "playout/gui/player_form.h"
-
+#include "core/config/configuration.h"
 #include "core/object/base_list.h"
 #include "core/object/factory.h"
+#include "gui/form_base.h"
 #include "gui/gui_categories.h"
 #include "gui/gui_exceptions.h"
 #include "gui/qt_text.h"
@@ -21,8 +21,23 @@ constexpr const char* kHeightKey = "Height";
 
 } // namespace
 
-void TBasePlayerForm::OpenPFLCueEditor() {
-    if (!fPlayerOptions.Contains(poCueEditor) || fCueEditor) return;
+TPlayerCueEditorHost::TPlayerCueEditorHost(QWidget& iWindow, TRef<IPlayerControl> iPlayer,
+                                           TRef<IInstanceData> iInstance)
+    : fWindow(iWindow), fPlayer(std::move(iPlayer)), fInstance(std::move(iInstance)) {}
+
+TPlayerCueEditorHost::~TPlayerCueEditorHost() {
+    Free();
+}
+
+void TPlayerCueEditorHost::Free() {
+    if (fEditor) {
+        fEditor->disconnect(&fWindow);
+        delete fEditor.data();
+    }
+}
+
+void TPlayerCueEditorHost::Open() {
+    if (fEditor) return;
     TRef<IPlaylistItem> item;
     TRef<ISourceControl> control;
     {
@@ -38,37 +53,37 @@ void TBasePlayerForm::OpenPFLCueEditor() {
         }
     }
     if (!item || !control) return;
-    IFactory* factory = Instance()->GetFactory();
+    IFactory* factory = fInstance->GetFactory();
     const TRef<IInstanceFormClass> formClass = factory ? PreferredFormClass(*factory, kCueEditorCategory) : nullptr;
     if (!formClass) return;
-    TBaseInstanceForm* editor = formClass->CreateForm(this, Instance());
+    TBaseInstanceForm* editor = formClass->CreateForm(&fWindow, fInstance);
     auto* binding = dynamic_cast<IPFLCueEditor*>(editor);
     if (!binding) {
         delete editor;
         return;
     }
-    fCueEditor = editor;
+    fEditor = editor;
     binding->BindPFL(item, control);
     editor->setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
     editor->setSizeGripEnabled(true);
     editor->setWindowTitle(Text("PFL ") + editor->windowTitle());
-    if (TRef<IConfiguration> config = Instance()->GetConfig())
+    if (TRef<IConfiguration> config = fInstance->GetConfig())
         editor->resize(editor->width(),
                        config->ReadInteger(kPreferencesCategory, kCueEditorSection, kHeightKey, editor->height()));
     // Closing the editor ends the pre-listening; the player's "PLAYERCONTROL_PFLOFF" frees it.
-    connect(editor, &QDialog::finished, this, GuardedSlot([this](int) {
-                if (fCueEditor) fPlayer->SetPFL(false);
-            }));
+    QObject::connect(editor, &QDialog::finished, &fWindow, GuardedSlot([this](int) {
+                         if (fEditor) fPlayer->SetPFL(false);
+                     }));
     editor->show();
 }
 
-void TBasePlayerForm::ClosePFLCueEditor() {
-    if (!fCueEditor) return;
-    TBaseInstanceForm* editor = fCueEditor;
-    fCueEditor = nullptr;
-    if (TRef<IConfiguration> config = Instance()->GetConfig())
+void TPlayerCueEditorHost::Close() {
+    if (!fEditor) return;
+    TBaseInstanceForm* editor = fEditor;
+    fEditor = nullptr;
+    if (TRef<IConfiguration> config = fInstance->GetConfig())
         config->WriteInteger(kPreferencesCategory, kCueEditorSection, kHeightKey, editor->height());
-    editor->disconnect(this);
+    editor->disconnect(&fWindow);
     if (auto* binding = dynamic_cast<IPFLCueEditor*>(editor)) binding->BindPFL(nullptr, nullptr);
     editor->hide();
     editor->deleteLater();
