@@ -464,7 +464,7 @@ TEST_F(BrowserTest, PanesRoundTripThroughTheDesktop) {
 
     // Loading replaces the panes.
     host.CloseAll();
-    fForm->OpenDesktop(desktop);
+    fForm->Desktop().OpenDesktop(desktop);
     ASSERT_TRUE(RunGuiUntilIdle());
     ASSERT_EQ(host.GetBrowserCount(), 3);
     EXPECT_EQ(host.GetBrowser(0)->GetCaption(), "Recycle Bin");
@@ -502,7 +502,7 @@ TEST_F(BrowserTest, PanesRoundTripThroughTheDesktop) {
         saved.assign(std::istreambuf_iterator<char>(in), {});
     }
     EXPECT_EQ(saved.find("Browsers"), std::string::npos);
-    fForm->OpenDesktop(fData.Path() + "plain.kvd");
+    fForm->Desktop().OpenDesktop(fData.Path() + "plain.kvd");
     EXPECT_EQ(second.GetBrowserCount(), 2);
     // A new desktop closes them without "KeepOpen"; the recycle bin comes back.
     second.RemoveBrowser(0);

@@ -142,7 +142,7 @@ TEST_F(MainCommandsTest, ToolbarStyleKeysAndSmallIcons) {
     ASSERT_TRUE(RunGuiUntilIdle());
     EXPECT_FALSE(fForm->Toolbar()->isVisible());
     EXPECT_EQ(fForm->Toolbar()->toolButtonStyle(), Qt::ToolButtonIconOnly);
-    EXPECT_TRUE(fForm->ToolbarAutoSize());
+    EXPECT_TRUE(fForm->Commands().ToolbarAutoSize());
     EXPECT_EQ(fForm->Toolbar()->iconSize(), QSize(16, 16));
     EXPECT_EQ(ToolbarImages(true).size(), 12u);
     for (const QImage& image : ToolbarImages(false))
@@ -187,7 +187,7 @@ TEST_F(MainCommandsTest, EditCommandsFollowTheFocusedPlaylistView) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Playlist);
         Focus(c.Playlist >= 0 ? static_cast<QWidget*>(&View(c.Playlist)) : fForm->StatusBar());
-        EXPECT_EQ(fForm->GetFocusedPlaylistView(), c.Playlist >= 0 ? &View(c.Playlist) : nullptr);
+        EXPECT_EQ(fForm->Commands().GetFocusedPlaylistView(), c.Playlist >= 0 ? &View(c.Playlist) : nullptr);
         for (const char* command : commands)
             EXPECT_EQ(fForm->Command(command)->isEnabled(), c.Enabled) << command;
         for (QAction* entry : fForm->PopupMenu("mnuInsert")->actions())
@@ -229,7 +229,7 @@ TEST_F(MainCommandsTest, DeleteFollowsTheSelectionAlsoWhileTheProgramIsInactive)
     QApplication::setActiveWindow(nullptr);
     ASSERT_TRUE(RunGuiUntilIdle());
     ASSERT_EQ(QApplication::focusWidget(), nullptr);
-    EXPECT_EQ(fForm->GetFocusedPlaylistView(), &View(0));
+    EXPECT_EQ(fForm->Commands().GetFocusedPlaylistView(), &View(0));
     EXPECT_TRUE(fForm->Command("acInsertFiles")->isEnabled());
     EXPECT_FALSE(deleteEnabled());
 
@@ -262,14 +262,14 @@ TEST_F(MainCommandsTest, InsertFilesGoesToTheInsertionPointOfTheFocusedView) {
         // Without a focused view nothing is asked.
         Focus(fForm->StatusBar());
         TScriptedPrompts prompts;
-        fForm->InsertFilesExecute();
+        fForm->Commands().InsertFilesExecute();
         EXPECT_TRUE(prompts.FileRequests.empty());
     }
     Focus(&View(1));
     {
         TScriptedPrompts prompts;
         prompts.OpenAnswers = {{a, b}};
-        fForm->InsertFilesExecute();
+        fForm->Commands().InsertFilesExecute();
         ASSERT_EQ(prompts.FileRequests.size(), 1u);
         EXPECT_EQ(prompts.FileRequests[0].Title, "Insert Files");
         EXPECT_TRUE(prompts.FileRequests[0].MultiSelect);
@@ -284,7 +284,7 @@ TEST_F(MainCommandsTest, InsertFilesGoesToTheInsertionPointOfTheFocusedView) {
     {
         TScriptedPrompts prompts;
         prompts.OpenAnswers = {{c}};
-        fForm->InsertFilesExecute();
+        fForm->Commands().InsertFilesExecute();
     }
     ASSERT_TRUE(RunGuiUntilIdle());
     EXPECT_EQ(FileNames(1), (std::vector<std::string>{"a.wav", "c.wav", "b.wav"}));
@@ -293,7 +293,7 @@ TEST_F(MainCommandsTest, InsertFilesGoesToTheInsertionPointOfTheFocusedView) {
         Focus(&View(1));
         TScriptedPrompts prompts;
         prompts.OpenAnswers = {{}};
-        fForm->InsertFilesExecute();
+        fForm->Commands().InsertFilesExecute();
     }
     ASSERT_TRUE(RunGuiUntilIdle());
     EXPECT_EQ(FileNames(1).size(), 3u);
@@ -314,7 +314,7 @@ TEST_F(MainCommandsTest, DesktopCommandsOpenSaveAndStartNew) {
     {
         TScriptedPrompts prompts;
         prompts.OpenAnswers = {{SilentWave("a.wav", 8000)}};
-        fForm->InsertFilesExecute();
+        fForm->Commands().InsertFilesExecute();
     }
     ASSERT_TRUE(RunGuiUntilIdle());
     {
@@ -395,7 +395,7 @@ TEST_F(MainCommandsTest, PlaylistFilesOpenInsertAndSave) {
     {
         TScriptedPrompts prompts;
         prompts.OpenAnswers = {{list}};
-        fForm->InsertPlaylistExecute();
+        fForm->Commands().InsertPlaylistExecute();
         ASSERT_EQ(prompts.FileRequests.size(), 1u);
         EXPECT_EQ(prompts.FileRequests[0].Title, "Insert Playlist");
     }
@@ -420,7 +420,7 @@ TEST_F(MainCommandsTest, SaveAsDefaultTemplateAsksBeforeReplacingIt) {
     {
         TScriptedPrompts prompts;
         prompts.MessageAnswers = {0};
-        fForm->SaveDesktopDefaultExecute();
+        fForm->Desktop().SaveDesktopDefaultExecute();
         ASSERT_EQ(prompts.Messages.size(), 1u);
         EXPECT_EQ(prompts.Messages[0].Text,
                   "Do you want to save the current desktop as the default template?");
@@ -431,7 +431,7 @@ TEST_F(MainCommandsTest, SaveAsDefaultTemplateAsksBeforeReplacingIt) {
     {
         TScriptedPrompts prompts;
         prompts.MessageAnswers = {0, 1};
-        fForm->SaveDesktopDefaultExecute();
+        fForm->Desktop().SaveDesktopDefaultExecute();
         ASSERT_EQ(prompts.Messages.size(), 2u);
         EXPECT_EQ(prompts.Messages[1].Text, "The file " + standard + " exists. Overwrite it?");
         EXPECT_EQ(prompts.Messages[1].DefaultIndex, 1);
@@ -514,7 +514,7 @@ TEST_F(MainCommandsTest, ControlPanelOpensAfterTheConfigurationPassword) {
     ASSERT_TRUE(test::ShowExposed(*fForm));
     ASSERT_TRUE(RunGuiUntilIdle());
     EXPECT_TRUE(Shown("acControlPanel"));
-    EXPECT_TRUE(fForm->ControlPanelLocked());
+    EXPECT_TRUE(fForm->Commands().ControlPanelLocked());
 
     std::vector<std::string> shown;
     // Answers the password prompt with iPassword (none: cancels it), then
@@ -539,15 +539,15 @@ TEST_F(MainCommandsTest, ControlPanelOpensAfterTheConfigurationPassword) {
     answer(nullptr);
     fForm->Command("acControlPanel")->trigger();
     EXPECT_EQ(shown, std::vector<std::string>{"password"});
-    EXPECT_TRUE(fForm->ControlPanelLocked());
+    EXPECT_TRUE(fForm->Commands().ControlPanelLocked());
 
     answer("secret");
     fForm->Command("acControlPanel")->trigger();
     EXPECT_EQ(shown, (std::vector<std::string>{"password", "password", "Control Panel"}));
-    EXPECT_FALSE(fForm->ControlPanelLocked());
+    EXPECT_FALSE(fForm->Commands().ControlPanelLocked());
     EXPECT_TRUE(Shown("acLockControlPanel"));
     fForm->Command("acLockControlPanel")->trigger();
-    EXPECT_TRUE(fForm->ControlPanelLocked());
+    EXPECT_TRUE(fForm->Commands().ControlPanelLocked());
 }
 
 } // namespace

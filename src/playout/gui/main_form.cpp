@@ -167,8 +167,7 @@ void TMainForm::FormCreate() {
 
     fMainWindowOptions = ReadMainFormOptions(config, kGuiCategory, kMainWindowSection,
                                              {mfoRememberPosition, mfoStatusBar, mfoSaveConfirmation});
-    fConfigPassword = config.ReadPassword(kPasswordsCategory, kPasswordsSection, kConfigPasswordKey, "");
-    fControlPanelLocked = !fConfigPassword.empty();
+    CreateParts();
     SetApplicationTitle(
         config.ReadString(kGuiCategory, kOptionsSection, kApplicationTitleKey, kPlayoutApplicationTitle));
     fClockFormat = config.ReadStringSafe(kGuiCategory, kGeneralSection, kClockFormatKey, kDefaultClockFormat);
@@ -201,8 +200,9 @@ void TMainForm::FormCreate() {
             fPlaylistForms[i] = window;
             PlacePlaylist(i);
             if (auto* form = dynamic_cast<TPlaybackForm*>(window))
-                form->SetOnMixEditorRequest(
-                    [this](TPlaybackForm&, const TRef<IPlaylist>& iPlaylist) { ShowMixEditor(iPlaylist); });
+                form->SetOnMixEditorRequest([this](TPlaybackForm&, const TRef<IPlaylist>& iPlaylist) {
+                    fCommands->ShowMixEditor(iPlaylist);
+                });
             window->show();
         }
         const int players = fEngine->GetPlaybackControl(i)->GetPlayerCount();
@@ -215,10 +215,10 @@ void TMainForm::FormCreate() {
             }
     }
 
-    // The actions, the toolbar and the menus (main_form_commands.cpp).
-    CreateActions();
-    BuildActionsMenu();
-    BuildEventsMenu();
+    // The actions, the toolbar and the menus.
+    fCommands->CreateActions();
+    fCommands->BuildActionsMenu();
+    fCommands->BuildEventsMenu();
     CreateCartWall();
     CreateProgressBar();
     CreateBrowserHost();
@@ -228,16 +228,20 @@ void TMainForm::FormCreate() {
     fScreenObjects->Load();
     fScreenObjects->Place([this](TBaseToolWindowForm& iWindow) { PlaceScreenObject(&iWindow); },
                           [this](TBaseToolWindowForm* iWindow, const TGUID& iPage) {
-                              GuardGuiCall([&] { OpenControlPanel(iWindow, iPage); });
+                              GuardGuiCall([&] { fCommands->OpenControlPanel(iWindow, iPage); });
                           });
-    ApplyCommandVisibility();
+    // The cart wall button needs the cart wall window, shown on its own or
+    // with the button asked for.
+    fCommands->ApplyCommandVisibility(
+        fCartWallForm != nullptr &&
+        (fCartWallOwnWindow || fCartWallEmbeddedOptions.Contains(cweoAlwaysShowButton)));
     // The toolbar's style is set before the window first shows, so the first
     // arrangement already has the toolbar's final height.
-    ApplyToolbarSettings();
+    fCommands->ApplyToolbarSettings();
 
     fStatusBar->setVisible(fMainWindowOptions.Contains(mfoStatusBar));
     SetupTrayIcon();
-    BuildOpenSaveEntries();
+    fCommands->BuildOpenSaveEntries();
 
     fSystemLogViewer = new TSystemLogViewerForm(this, fInstance);
     fSystemLogViewer->hide();
@@ -262,12 +266,32 @@ void TMainForm::FormCreate() {
         LogError(*fInstance, fmt::sprintf(_(kInstanceServerFailedText), fInstanceServer->Path(),
                                           fInstanceServer->ErrorText()));
 
-    UpdateDatabases();
+    fDatabases->UpdateDatabases();
 
     // The clock and the actions' marks are seen only with the window: its
     // pass runs while the window is on the screen, and at once when it comes back.
     ClockTick();
     fClock = std::make_unique<TSeenPolling>(*this, [this] { ClockTick(); }, kClockIntervalMs);
+}
+
+void TMainForm::CreateParts() {
+    TMainWindowLinks links;
+    links.Window = this;
+    links.Instance = fInstance;
+    links.Engine = fEngine.Get();
+    links.Toolbar = fToolbar;
+    links.Options = fMainWindowOptions;
+    links.PlaylistForms = &fPlaylistForms;
+    links.CartWall = [this] { return fCartWallForm; };
+    fDesktop = std::make_unique<TMainWindowDesktop>(links);
+    fDatabases = std::make_unique<TMainWindowDatabases>(
+        links, [this](bool iVisible) { fCommands->ShowDatabaseCommand(iVisible); },
+        [this] { fCommands->UpdateActionStates(); });
+    fCommands = std::make_unique<TMainWindowCommands>(links, *fDesktop, *fDatabases);
+}
+
+TProgressPanel* TMainForm::GlobalProgressBar() const {
+    return static_cast<TProgressPanel*>(fProgressPanel);
 }
 
 void TMainForm::CreateProgressBar() {
@@ -343,11 +367,11 @@ void TMainForm::FormShow() {
     LoadDefaultCartSet();
     // The document of the command line, else the data folder's standard desktop.
     if (const std::optional<std::string> document = DocumentParameter(PlayoutParameters())) {
-        if (!document->empty()) OpenDesktop(*document);
+        if (!document->empty()) fDesktop->OpenDesktop(*document);
     } else if (const std::string standard =
                    IncludeTrailingPathDelimiter(fInstance->GetRootFolder()) + kStandardDesktopFile;
                FileExists(standard)) {
-        OpenDesktop(standard);
+        fDesktop->OpenDesktop(standard);
     } else if (auto* host = qobject_cast<TBaseBrowserHostForm*>(fBrowserHost);
                host && host->Options().Contains(boAlwaysShowRecycleBin)) {
         host->EnsureRecycleBin();
@@ -355,8 +379,8 @@ void TMainForm::FormShow() {
 
     MoveToMonitor(*this, kMainWindowSection, true);
     ShowOwnCartWallWindow();
-    ConnectEditActions();
-    UpdateCaption();
+    fCommands->ConnectEditActions();
+    fDesktop->UpdateCaption();
     FormResize();
 
     fInstance->Startup(rmPlayout);
@@ -452,92 +476,25 @@ void TMainForm::StatusDoubleClick(int iX) {
     ClockTick();
 }
 
-void TMainForm::UpdateCaption() {
-    const std::string full =
-        fInstance->GetConfig()->ReadString(kGuiCategory, kMainWindowSection, kFullCaptionKey, "");
-    if (!full.empty()) {
-        setWindowTitle(QString::fromStdString(full));
-        return;
-    }
-    const std::string file = fEngine ? fEngine->GetDesktopFilename() : std::string();
-    // The installation label is empty: the caption names the program and the desktop.
-    setWindowTitle(QString::fromStdString(std::string(kPlayoutApplicationTitle) + " - " +
-                                          (file.empty() ? _(kUntitledText) : file)));
-}
-
 void TMainForm::HandleMessage(const TRef<IBaseMessage>& iMessage) {
     const std::string& type = iMessage->GetMessageType();
     if (type == kMsgEngineChange) {
-        UpdateCaption();
+        fDesktop->UpdateCaption();
     } else if (type == kMsgLoggerSystemLog) {
         const auto category = static_cast<TLogCategory>(iMessage->GetData(0).AsInteger());
         if (fStatusBarLogCategories.Contains(category))
             ShowLogLine(fInstance->FakeNow(), iMessage->GetData(1).AsString());
     } else if (const TRef<IDatabaseList> databases = fInstance->GetDatabases();
                databases && iMessage->GetSender() == Observable(databases.Get())->GetObjectID()) {
-        UpdateDatabases();
+        fDatabases->UpdateDatabases();
     } else if (type == kMsgExecute && iMessage->GetDataCount() > 0 &&
                iMessage->GetData(0).AsString() == kBugReportCommand) {
-        BugReportExecute();
+        fCommands->BugReportExecute();
     }
 }
 
 void TMainForm::ShowLogLine(TDateTime iTime, const std::string& iText) {
     fStatusBar->LogPanel()->setText(QString::fromStdString(FormatDateTime(fClockFormat, iTime) + ": " + iText));
-}
-
-void TMainForm::OpenDesktop(const std::string& iFileName) {
-    try {
-        fEngine->LoadDesktop(iFileName);
-    } catch (const std::exception& e) {
-        ShowErrorMessage(e.what());
-    }
-    UpdateCaption();
-}
-
-bool TMainForm::SaveDesktop() {
-    try {
-        fEngine->SaveDesktop();
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-bool TMainForm::SaveDesktopAs() {
-    TFileDialogRequest request;
-    request.Title = _("Save Desktop");
-    request.Filter = GetDesktopSaveFilter();
-    request.FileName = fEngine->GetDesktopFilename();
-    request.InitialFolder = ReadDefaultDirectory(*fInstance->GetConfig(), ddSaveDesktop, "");
-    request.DefaultExtensions = {"kvd", "kvt", ""};
-    request.Save = true;
-    const std::optional<TFileDialogAnswer> answer = RunFileDialog(request);
-    if (!answer || answer->Files.empty()) return false;
-    try {
-        fEngine->SaveDesktopAs(answer->Files.front());
-    } catch (const std::exception& e) {
-        ShowErrorMessage(e.what());
-        return false;
-    }
-    UpdateCaption();
-    return true;
-}
-
-bool TMainForm::QuerySaveDesktop() {
-    if (!fEngine->GetModified() || !fMainWindowOptions.Contains(mfoSaveConfirmation)) return true;
-    const std::string file = fEngine->GetDesktopFilename();
-    const std::string question =
-        file.empty() ? _(kDesktopModifiedQuestion) : fmt::sprintf(_(kSaveChangesQuestion), file);
-    const int answer = ModalPrompts().ShowMessage({question,
-                                                   TPromptType::Custom,
-                                                   ApplicationTitle(),
-                                                   2,
-                                                   0,
-                                                   {_("Yes"), _("No"), _("Cancel")}});
-    if (answer == 2) return false;
-    if (answer == 1) return true;
-    return file.empty() ? SaveDesktopAs() : SaveDesktop();
 }
 
 bool TMainForm::FormCloseQuery() {
@@ -550,7 +507,7 @@ bool TMainForm::FormCloseQuery() {
         }
     }
     if (playing && !ConfirmYesNo(_(kPlayingExitQuestion), false)) return false;
-    if (!QuerySaveDesktop()) return false;
+    if (!fDesktop->QuerySaveDesktop()) return false;
     return CheckPassword(fInstance->GetConfig()->ReadPassword(kPasswordsCategory, kPasswordsSection,
                                                               kShutdownPasswordKey, ""));
 }
@@ -566,8 +523,8 @@ void TMainForm::closeEvent(QCloseEvent* iEvent) {
 
 void TMainForm::FormDestroy() {
     // The windows go below; none tells the half-gone form of its hiding.
-    StopWatchingActionWindows();
-    DisconnectEditActions();
+    fCommands->StopWatchingActionWindows();
+    fCommands->DisconnectEditActions();
     fClock.reset();
     if (fQueue) {
         fQueue->Unsubscribe(Observable(fInstance->GetDatabases().Get()));
@@ -577,15 +534,13 @@ void TMainForm::FormDestroy() {
         fQueue.reset();
     }
     // The database windows go before the instance shuts down the connections under them.
-    FreeDatabaseWindows();
-    fDatabases.clear();
+    fDatabases->Clear();
     RunStandardActions(salShutdown);
     fInstance->Shutdown();
     if (fMainWindowOptions.Contains(mfoRememberPosition))
         WriteWindowPosition(fInstance, kMainWindowSection, *this);
     DestroyCartWall();
-    if (fMixEditor) delete fMixEditor->Widget();
-    fMixEditor = nullptr;
+    fCommands->FreeMixEditor();
 
     delete fSystemLogViewer;
     fSystemLogViewer = nullptr;

@@ -4,7 +4,10 @@
 // engine: it makes and initialises it before any other window, makes one
 // playlist window per playlist and one player window per player, and hands
 // each window to a placement operation its subclass implements (the
-// automatic arrangement, auto_main_form.h). It opens the start-up desktop,
+// automatic arrangement, auto_main_form.h). Its parts, each made once the
+// engine exists: the desktop's files (main_window_desktop.h), the commands
+// and toolbar (main_window_commands.h) and the database windows
+// (main_window_databases.h). It opens the start-up desktop,
 // observes the engine, the remote controller, the logger and the database
 // list through its own main-thread queue, shows a clock and the latest system
 // log line in its status bar, confirms closing, and on destruction runs the
@@ -17,9 +20,8 @@
 // Configuration: "gui"/"MainWindow" (the main window's option set, "Monitor",
 // "FullCaption"), "gui"/"Options"/"ApplicationTitle", "gui"/"General"/
 // "ClockFormat", "gui"/"LogStatusbar" (the status bar's log categories),
-// "skin"/"MainWindow"/"Color", "passwords"/"Passwords"/"Config" and
-// "Shutdown"; the window's position in "position"/"MainWindow"; the toolbar's
-// entries and style in "skin"/"Toolbar".
+// "skin"/"MainWindow"/"Color", "passwords"/"Passwords"/"Shutdown"; the
+// window's position in "position"/"MainWindow".
 
 #include <array>
 #include <cstdint>
@@ -30,9 +32,6 @@
 #include <utility>
 #include <vector>
 
-#include <QImage>
-#include <QKeySequence>
-#include <QPointer>
 #include <QWidget>
 
 #include "core/base/enum_set.h"
@@ -45,21 +44,18 @@
 #include "gui/gui_options.h"
 #include "gui/gui_settings_keys.h"
 #include "gui/seen_watch.h"
+#include "playout/gui/main_window_commands.h"
+#include "playout/gui/main_window_databases.h"
+#include "playout/gui/main_window_desktop.h"
 
-class QAction;
 class QLabel;
-class QMenu;
 class QSystemTrayIcon;
 class QToolBar;
 
 namespace korvandi {
 
-class IActionList;
-class IMixEditorWindow;
 class IPlaylist;
-class IScriptingModule;
 class TInstanceServer;
-class TPlaybackTreeView;
 class TProgressPanel;
 class TToolWindowList;
 class TPlaybackEngine;
@@ -90,10 +86,6 @@ inline constexpr const char* kBugReportText =
     "A bug report containing details about the current system state has been generated. Click \"Details\" "
     "to save or send it. Use this function only if instructed by Korvandi support.";
 inline constexpr const char* kBugReportCommand = "BUGREPORT";
-
-// The toolbar's pictures, in the order of the actions' image indexes: 16
-// pixels with small icons, else 22. Made once for the process.
-const std::vector<QImage>& ToolbarImages(bool iSmall);
 
 // The main window's status bar: panel 0 the latest log line, panel 1 the
 // clock, centred. A double click reports where it happened.
@@ -127,7 +119,6 @@ public:
     int TotalPlayerCount() const { return fTotalPlayerCount; }
     std::string ClockFormat() const { return fClockFormat; }
     TLogCategories StatusBarLogCategories() const { return fStatusBarLogCategories; }
-    bool ControlPanelLocked() const { return fControlPanelLocked; }
     QToolBar* Toolbar() const { return fToolbar; }
     TMainStatusBar* StatusBar() const { return fStatusBar; }
     TSystemLogViewerForm* SystemLogViewer() const { return fSystemLogViewer; }
@@ -140,7 +131,6 @@ public:
     bool CartWallOwnWindow() const { return fCartWallOwnWindow; }
     TCartwallWindowOptions CartWallWindowOptions() const { return fCartWallWindowOptions; }
     TCartwallEmbeddedOptions CartWallEmbeddedOptions() const { return fCartWallEmbeddedOptions; }
-    void CartWallExecute();
     QWidget* ProgressPanel() const { return fProgressPanel; }
     // The screen objects, each owning its window.
     const TRef<TToolWindowList>& ScreenObjects() const { return fScreenObjects; }
@@ -148,86 +138,22 @@ public:
     const std::vector<std::vector<QWidget*>>& PlayerForms() const { return fPlayerForms; }
     TProgressPanel* GlobalProgressBar() const;
 
-    // ---- Commands: actions, toolbar, menus (main_form_commands.cpp) ----
-    // An action of alMain ("acSaveDesktop" ...) or a toolbar entry ("tbNew" ...) by name.
-    QAction* Command(const char* iName) const;
+    // The parts; each exists once FormCreate made it.
+    TMainWindowDesktop& Desktop() const { return *fDesktop; }
+    TMainWindowCommands& Commands() const { return *fCommands; }
+    TMainWindowDatabases& Databases() const { return *fDatabases; }
+    // An action of the window ("acSaveDesktop" ...) or a toolbar entry ("tbNew" ...) by name.
+    QAction* Command(const char* iName) const { return WindowCommand(this, iName); }
     // A pop-up menu ("mnuOpen", "mnuSave", "mnuInsert", "mnuActions", "mnuAbout") by name.
-    QMenu* PopupMenu(const char* iName) const;
-    bool ToolbarList() const { return fToolbarList; }
-    bool ToolbarCaptions() const { return fToolbarCaptions; }
-    bool ToolbarAutoSize() const { return fToolbarAutoSize; }
-
-    // The on-air view of the first playlist window whose view has the keyboard
-    // focus; while no window of the program is active, the one whose view is
-    // the main window's focused control.
-    TPlaybackTreeView* GetFocusedPlaylistView() const;
-    // The insert commands are enabled while a playlist view has the focus,
-    // Edit while it has a focused item too and Delete while it has a
-    // selection; run on every change of the focus, the active window, and the
-    // views' selections, focused rows and rows.
-    void UpdateEditActions();
-    // The states that follow other windows (checked, visible), on every clock tick.
-    void UpdateActionStates();
-
-    void NewDesktopClick();
-    void OpenClick();
-    void SaveClick();
-    void OpenDesktopExecute();
-    void SaveDesktopExecute();
-    void SaveDesktopDefaultExecute();
-    void OpenPlaylist(int iPlaylist);
-    void SavePlaylist(int iPlaylist);
-    void DeleteItemExecute();
-    // The chosen files are imported into a list of their own (with a progress
-    // window) and go into the playlist in one step.
-    void InsertFilesExecute();
-    void InsertPlaylistExecute();
+    QMenu* PopupMenu(const char* iName) const { return WindowPopupMenu(this, iName); }
+    void UpdateActionStates() { fCommands->UpdateActionStates(); }
+    // The mix editor; none until first used.
+    QWidget* MixEditor() const { return fCommands ? fCommands->MixEditor() : nullptr; }
     // Items a browser pane handed over (main_form_browser.cpp): always into
     // playlist 1, by the mode and the keys held (Shift: at the next item,
     // Ctrl: at playlist 1's insertion point).
     void InsertBrowserPlaylist(const TRef<IPlaylist>& iPlaylist, uint8_t iMode);
-    // Executes entry iIndex of the menu action list.
-    void ActionMenuClick(int iIndex);
-    // The event scheduler of the only playlist; EventsMenuClick that of a
-    // playlist chosen from the Events drop-down.
-    void EventsExecute();
-    void EventsMenuClick(int iPlaylist);
-    void RunScriptExecute();
-    void AboutExecute();
-    // Appends a report of the present state to the bug report file and says so.
-    void BugReportExecute();
-    // The control panel at its default page; OpenControlPanel opens it at the
-    // page implementing iPage (a screen object asks for its own page), after
-    // the configuration password while the control panel is locked.
-    void ControlPanelExecute();
-    void OpenControlPanel(QWidget* iSender, const TGUID& iPage);
-    void LockControlPanelExecute();
-    // The mix editor: shows it with the focused view's selection, or hides
-    // it when it is shown. ShowMixEditor makes it on first use (while the
-    // mix editor's module is loaded), shows it and hands it the playlist.
-    void MixEditorExecute();
-    void ShowMixEditor(const TRef<IPlaylist>& iPlaylist);
-    // None until first used.
-    QWidget* MixEditor() const;
-    // The database program's windows (main_form_databases.cpp): the list of
-    // the instance's own music databases that ask for the "Database" button,
-    // read again whenever the database list reports; "Database" toggles the
-    // window of the only one or drops down the menu of several.
-    void UpdateDatabases();
-    void ToggleDatabaseWindow(int iIndex);
-    void DatabaseExecute();
-    // The window of the listed database iIndex; none before it was opened.
-    QWidget* DatabaseWindow(int iIndex) const;
 
-    // True when closing (or replacing the desktop) may go on: nothing to
-    // save, saved, or the user chose not to save.
-    bool QuerySaveDesktop();
-    // Loads the desktop; a failure shows its text and leaves the engine as
-    // the load left it.
-    void OpenDesktop(const std::string& iFileName);
-    bool SaveDesktop();
-    bool SaveDesktopAs();
-    void UpdateCaption();
     // The checks before closing: playing players, the desktop, the shutdown password.
     virtual bool FormCloseQuery();
     // Brings the window back from the tray or the minimised state, to the front.
@@ -278,12 +204,6 @@ protected:
     void closeEvent(QCloseEvent* iEvent) override;
     void resizeEvent(QResizeEvent* iEvent) override;
     void changeEvent(QEvent* iEvent) override;
-    // The windows whose showing the actions' check marks follow.
-    bool eventFilter(QObject* iObject, QEvent* iEvent) override;
-    // The cart wall, the mix editor and the one database window, each none
-    // while it does not exist.
-    std::array<QWidget*, 3> ActionWindows();
-    void StopWatchingActionWindows();
 
     QToolBar* fToolbar = nullptr;
     TMainStatusBar* fStatusBar = nullptr;
@@ -317,32 +237,11 @@ private:
     void CreateBrowserHost();
     void DestroyBrowserHost();
 
-    // Commands (main_form_commands.cpp), built at their steps of FormCreate.
-    void CreateActions();
-    void BuildActionsMenu();
-    void BuildEventsMenu();
-    void ApplyCommandVisibility();
-    void BuildOpenSaveEntries();
-    void ApplyToolbarSettings();
-    void ConnectEditActions();
-    void DisconnectEditActions();
-    // The toolbar entry shows while its action would and the skin lets it.
-    void SyncToolbarEntries();
-    QAction* AddAction(const char* iName, const char* iCaption, int iImage, const QKeySequence& iShortcut,
-                       void (TMainForm::*iHandler)());
-    QAction* AddToolbarEntry(const char* iName, const char* iCaption, int iImage, QMenu* iMenu,
-                             QAction* iAction);
-    // The insertion point of the focused view: playlist and index.
-    bool FocusedInsertPoint(TRef<IPlaylist>& oPlaylist, int& oIndex) const;
+    // The parts, made once the engine and the window's options are there.
+    void CreateParts();
 
     TRef<IInstanceData> fInstance;
     TRef<TPlaybackEngine> fEngine;
-    bool fMixEditorModule = false;
-    IMixEditorWindow* fMixEditor = nullptr;
-    std::vector<TRef<IDatabase>> fDatabases;
-    // Each without parent (a taskbar button of its own), freed by the form.
-    std::vector<std::pair<TRef<IDatabase>, QWidget*>> fDatabaseWindows;
-    void FreeDatabaseWindows();
     std::unique_ptr<TVCLMessageQueue> fQueue;
     bool fCreated = false;
     bool fFirstShow = true;
@@ -355,29 +254,14 @@ private:
     TInstanceServer* fInstanceServer = nullptr;
     std::string fClockFormat = kDefaultClockFormat;
     TLogCategories fStatusBarLogCategories;
-    std::string fConfigPassword;
-    bool fControlPanelLocked = false;
-    // The clock's text as last shown, and the actions the clock's pass keeps
-    // up to date, found once.
+    // The clock's text as last shown.
     std::string fClockShown;
     // The whole second of the corrected time that fClockShown shows.
     int64_t fClockSecond = INT64_MIN;
-    // Whether the windows of the checked actions are watched (until the form goes).
-    bool fWatchActionWindows = true;
-    QAction* fLockControlPanelAction = nullptr;
-    QAction* fCartWallAction = nullptr;
-    QAction* fMixEditorAction = nullptr;
-
-    TRef<IActionList> fMenuActions;
-    TRef<IScriptingModule> fScriptingModule;
-    std::vector<QAction*> fPlaylistEntries;
-    std::vector<std::pair<QAction*, QAction*>> fToolbarLinks;
-    std::vector<std::pair<QAction*, bool>> fToolbarSkin;
-    bool fToolbarList = false;
-    bool fToolbarCaptions = true;
-    bool fToolbarAutoSize = false;
-    bool fToolbarVisible = true;
-    std::vector<QMetaObject::Connection> fEditConnections;
+    std::unique_ptr<TMainWindowDesktop> fDesktop;
+    std::unique_ptr<TMainWindowDatabases> fDatabases;
+    // Last of the parts: it holds the others.
+    std::unique_ptr<TMainWindowCommands> fCommands;
     // The clock's pass, on the screen only. Last: it goes first, before what it calls.
     std::unique_ptr<TSeenPolling> fClock;
 };

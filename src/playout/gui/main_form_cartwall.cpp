@@ -59,10 +59,6 @@ void TMainForm::ShowOwnCartWallWindow() {
     form->setVisible(fCartWallWindowOptions.Contains(cwwoOpenAtStartup));
 }
 
-void TMainForm::CartWallExecute() {
-    if (fCartWallForm) fCartWallForm->setVisible(!fCartWallForm->isVisible());
-}
-
 void TMainForm::DestroyCartWall() {
     if (!fCartWallForm) return;
     if (fCartWallOwnWindow && fCartWallWindowOptions.Contains(cwwoRememberPosition))

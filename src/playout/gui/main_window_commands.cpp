@@ -1,5 +1,4 @@
-// The main window's commands: the actions, the toolbar and its pop-up menus,
-// and what each command does to the desktop and the focused playlist.
+#include "playout/gui/main_window_commands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,10 +26,10 @@
 #include "gui/control_panel.h"
 #include "gui/form_base.h"
 #include "gui/gui_exceptions.h"
-#include "gui/item_dialogs.h"
-#include "gui/mix_editor_window.h"
 #include "gui/gui_startup.h"
 #include "gui/image_store.h"
+#include "gui/item_dialogs.h"
+#include "gui/mix_editor_window.h"
 #include "gui/modal_prompts.h"
 #include "gui/password_form.h"
 #include "gui/playlist_dialogs.h"
@@ -44,6 +43,8 @@
 #include "playout/cart_wall_control.h"
 #include "playout/gui/event_scheduler_hook.h"
 #include "playout/gui/main_form.h"
+#include "playout/gui/main_window_databases.h"
+#include "playout/gui/main_window_desktop.h"
 #include "playout/gui/playback_form.h"
 #include "playout/gui/playback_tree_view.h"
 #include "playout/gui/progress_panel.h"
@@ -91,46 +92,44 @@ const std::vector<QImage>& ToolbarImages(bool iSmall) {
     return list;
 }
 
-TProgressPanel* TMainForm::GlobalProgressBar() const {
-    return static_cast<TProgressPanel*>(fProgressPanel);
+TMainWindowCommands::TMainWindowCommands(TMainWindowLinks iLinks, TMainWindowDesktop& iDesktop,
+                                         TMainWindowDatabases& iDatabases)
+    : fLinks(std::move(iLinks)), fDesktop(iDesktop), fDatabases(iDatabases) {
+    fConfigPassword = fLinks.Instance->GetConfig()->ReadPassword(kPasswordsCategory, kPasswordsSection,
+                                                                 kConfigPasswordKey, "");
+    fControlPanelLocked = !fConfigPassword.empty();
 }
 
-QAction* TMainForm::Command(const char* iName) const {
-    return findChild<QAction*>(iName);
-}
-
-QMenu* TMainForm::PopupMenu(const char* iName) const {
-    return findChild<QMenu*>(iName);
-}
+TMainWindowCommands::~TMainWindowCommands() = default;
 
 // ---- Building -------------------------------------------------------------
 
-QAction* TMainForm::AddAction(const char* iName, const char* iCaption, int iImage,
-                              const QKeySequence& iShortcut, void (TMainForm::*iHandler)()) {
-    auto* action = new QAction(Translated(iCaption), this);
+QAction* TMainWindowCommands::AddAction(const char* iName, const char* iCaption, int iImage,
+                                        const QKeySequence& iShortcut, std::function<void()> iHandler) {
+    auto* action = new QAction(Translated(iCaption), fLinks.Window);
     action->setObjectName(iName);
     action->setShortcut(iShortcut);
     action->setShortcutContext(Qt::WindowShortcut);
     action->setProperty("imageIndex", iImage);
-    addAction(action);
+    fLinks.Window->addAction(action);
     if (iHandler)
         connect(action, &QAction::triggered, this,
-                [this, iHandler] { GuardGuiCall([&] { (this->*iHandler)(); }); });
+                [handler = std::move(iHandler)] { GuardGuiCall([&] { handler(); }); });
     return action;
 }
 
-QAction* TMainForm::AddToolbarEntry(const char* iName, const char* iCaption, int iImage, QMenu* iMenu,
-                                    QAction* iAction) {
+QAction* TMainWindowCommands::AddToolbarEntry(const char* iName, const char* iCaption, int iImage,
+                                              QMenu* iMenu, QAction* iAction) {
     QAction* entry = nullptr;
     if (iCaption && iCaption[0] == '\0') {
-        entry = fToolbar->addSeparator();
+        entry = fLinks.Toolbar->addSeparator();
     } else {
-        entry = new QAction(iCaption ? Translated(iCaption) : iAction->text(), this);
+        entry = new QAction(iCaption ? Translated(iCaption) : iAction->text(), fLinks.Window);
         entry->setProperty("imageIndex", iImage >= 0 ? iImage : iAction->property("imageIndex").toInt());
         if (iMenu) entry->setMenu(iMenu);
-        fToolbar->addAction(entry);
+        fLinks.Toolbar->addAction(entry);
         if (iMenu)
-            if (auto* button = qobject_cast<QToolButton*>(fToolbar->widgetForAction(entry)))
+            if (auto* button = qobject_cast<QToolButton*>(fLinks.Toolbar->widgetForAction(entry)))
                 button->setPopupMode(QToolButton::MenuButtonPopup);
         if (iAction) {
             // The entry runs its action and shows its state.
@@ -149,38 +148,39 @@ QAction* TMainForm::AddToolbarEntry(const char* iName, const char* iCaption, int
     return entry;
 }
 
-void TMainForm::CreateActions() {
-    AddAction("acSaveDesktop", "Save", 2, QKeySequence("Ctrl+S"), &TMainForm::SaveDesktopExecute);
+void TMainWindowCommands::CreateActions() {
+    AddAction("acSaveDesktop", "Save", 2, QKeySequence("Ctrl+S"), [this] { fDesktop.SaveDesktopExecute(); });
     AddAction("acSaveDesktopDefault", "Save desktop as default template", -1, {},
-              &TMainForm::SaveDesktopDefaultExecute);
+              [this] { fDesktop.SaveDesktopDefaultExecute(); });
     AddAction("acSaveAs", "Save desktop as...", 2, QKeySequence("Ctrl+T"), nullptr);
     connect(Command("acSaveAs"), &QAction::triggered, this,
-            [this] { GuardGuiCall([this] { SaveDesktopAs(); }); });
-    AddAction("acDeleteItem", "Delete", 3, QKeySequence("Shift+Del"), &TMainForm::DeleteItemExecute);
+            [this] { GuardGuiCall([this] { fDesktop.SaveDesktopAs(); }); });
+    AddAction("acDeleteItem", "Delete", 3, QKeySequence("Shift+Del"), [this] { DeleteItemExecute(); });
     AddAction("acProperties", "Edit", 5, {}, nullptr);
     connect(Command("acProperties"), &QAction::triggered, this, [this] {
         GuardGuiCall([this] {
             if (TPlaybackTreeView* view = GetFocusedPlaylistView()) view->ShowFocusedItemProperties();
         });
     });
-    AddAction("acOpenDesktop", "Open desktop", 1, QKeySequence("Ctrl+O"), &TMainForm::OpenDesktopExecute);
-    AddAction("acCartWall", "Cartwall", 7, {}, &TMainForm::CartWallExecute)->setCheckable(true);
-    AddAction("acInsertFiles", "File(s)...", 4, {}, &TMainForm::InsertFilesExecute);
-    AddAction("acRunScript", "Run script", -1, {}, &TMainForm::RunScriptExecute);
-    AddAction("acInsertPlaylist", "Playlist...", -1, {}, &TMainForm::InsertPlaylistExecute);
+    AddAction("acOpenDesktop", "Open desktop", 1, QKeySequence("Ctrl+O"),
+              [this] { fDesktop.OpenDesktopExecute(); });
+    AddAction("acCartWall", "Cartwall", 7, {}, [this] { CartWallExecute(); })->setCheckable(true);
+    AddAction("acInsertFiles", "File(s)...", 4, {}, [this] { InsertFilesExecute(); });
+    AddAction("acRunScript", "Run script", -1, {}, [this] { RunScriptExecute(); });
+    AddAction("acInsertPlaylist", "Playlist...", -1, {}, [this] { InsertPlaylistExecute(); });
     AddAction("acInsertContainer", "Files as Container...", -1, {}, nullptr);
     AddAction("acControlPanel", "Control Panel", -1, QKeySequence("Ctrl+Alt+X"),
-              &TMainForm::ControlPanelExecute);
-    AddAction("acEvents", "Events", 6, {}, &TMainForm::EventsExecute);
-    AddAction("acAbout", "About Korvandi...", 9, {}, &TMainForm::AboutExecute);
-    AddAction("acLockControlPanel", "Lock Control Panel", -1, {}, &TMainForm::LockControlPanelExecute);
-    AddAction("acDatabase", "Database", 10, {}, &TMainForm::DatabaseExecute);
-    AddAction("acMixEditor", "Mix Editor", 11, {}, &TMainForm::MixEditorExecute)->setCheckable(true);
-    AddAction("acBugReport", "Generate Bug Report", -1, {}, &TMainForm::BugReportExecute);
+              [this] { ControlPanelExecute(); });
+    AddAction("acEvents", "Events", 6, {}, [this] { EventsExecute(); });
+    AddAction("acAbout", "About Korvandi...", 9, {}, [this] { AboutExecute(); });
+    AddAction("acLockControlPanel", "Lock Control Panel", -1, {}, [this] { LockControlPanelExecute(); });
+    AddAction("acDatabase", "Database", 10, {}, [this] { fDatabases.DatabaseExecute(); });
+    AddAction("acMixEditor", "Mix Editor", 11, {}, [this] { MixEditorExecute(); })->setCheckable(true);
+    AddAction("acBugReport", "Generate Bug Report", -1, {}, [this] { BugReportExecute(); });
 
     // The pop-up menus with their fixed entries.
     const auto menu = [this](const char* iName) {
-        auto* result = new QMenu(this);
+        auto* result = new QMenu(fLinks.Window);
         result->setObjectName(iName);
         return result;
     };
@@ -193,7 +193,7 @@ void TMainForm::CreateActions() {
     separator(open, "N1");
     open->addAction(Command("acRunScript"));
     QMenu* save = menu("mnuSave");
-    auto* saveDesktop = new QAction(Translated("Save desktop"), this);
+    auto* saveDesktop = new QAction(Translated("Save desktop"), fLinks.Window);
     saveDesktop->setObjectName("miSave");
     connect(saveDesktop, &QAction::triggered, Command("acSaveDesktop"), &QAction::trigger);
     save->addAction(saveDesktop);
@@ -216,7 +216,7 @@ void TMainForm::CreateActions() {
     connect(databases, &QMenu::aboutToShow, this, [this, databases] {
         const QList<QAction*> entries = databases->actions();
         for (int i = 0; i < entries.size(); ++i) {
-            QWidget* window = DatabaseWindow(i);
+            QWidget* window = fDatabases.DatabaseWindow(i);
             entries[i]->setChecked(window && window->isVisible());
         }
     });
@@ -224,11 +224,13 @@ void TMainForm::CreateActions() {
     // The toolbar, left to right.
     AddToolbarEntry("tbNew", "New", 0, nullptr, nullptr);
     connect(Command("tbNew"), &QAction::triggered, this,
-            [this] { GuardGuiCall([this] { NewDesktopClick(); }); });
+            [this] { GuardGuiCall([this] { fDesktop.NewDesktopClick(); }); });
     AddToolbarEntry("tbOpen", "Open", 1, open, nullptr);
-    connect(Command("tbOpen"), &QAction::triggered, this, [this] { GuardGuiCall([this] { OpenClick(); }); });
+    connect(Command("tbOpen"), &QAction::triggered, this,
+            [this] { GuardGuiCall([this] { fDesktop.OpenClick(); }); });
     AddToolbarEntry("tbSave", "Save", 2, save, nullptr);
-    connect(Command("tbSave"), &QAction::triggered, this, [this] { GuardGuiCall([this] { SaveClick(); }); });
+    connect(Command("tbSave"), &QAction::triggered, this,
+            [this] { GuardGuiCall([this] { fDesktop.SaveClick(); }); });
     AddToolbarEntry("tbSeparator0", "", -1, nullptr, nullptr);
     AddToolbarEntry("tbInsert", "Insert", -1, insert, Command("acInsertFiles"));
     AddToolbarEntry("tbProperties", nullptr, -1, nullptr, Command("acProperties"));
@@ -236,7 +238,7 @@ void TMainForm::CreateActions() {
     AddToolbarEntry("tbSeparator1", "", -1, nullptr, nullptr);
     AddToolbarEntry("tbEvents", nullptr, -1, nullptr, Command("acEvents"));
     AddToolbarEntry("tbActions", "Actions", 8, PopupMenu("mnuActions"), nullptr);
-    if (auto* button = qobject_cast<QToolButton*>(fToolbar->widgetForAction(Command("tbActions"))))
+    if (auto* button = qobject_cast<QToolButton*>(fLinks.Toolbar->widgetForAction(Command("tbActions"))))
         button->setPopupMode(QToolButton::InstantPopup);
     AddToolbarEntry("tbCartwall", nullptr, -1, nullptr, Command("acCartWall"));
     AddToolbarEntry("tbMixEditor", nullptr, -1, nullptr, Command("acMixEditor"));
@@ -247,9 +249,9 @@ void TMainForm::CreateActions() {
             [this] { GuardGuiCall([this] { AboutExecute(); }); });
 }
 
-void TMainForm::BuildActionsMenu() {
+void TMainWindowCommands::BuildActionsMenu() {
     QMenu* menu = PopupMenu("mnuActions");
-    fMenuActions = LoadStandardActionList(*fInstance, salMenu);
+    fMenuActions = LoadStandardActionList(*fLinks.Instance, salMenu);
     const int count = fMenuActions ? fMenuActions->GetCount() : 0;
     for (int i = 0; i < count; ++i) {
         const TRef<IAction> action = fMenuActions->GetItem(i);
@@ -266,12 +268,12 @@ void TMainForm::BuildActionsMenu() {
     }
 }
 
-void TMainForm::BuildEventsMenu() {
+void TMainWindowCommands::BuildEventsMenu() {
     // With several playlists the button offers one entry per playlist.
-    const int playlists = fEngine->GetPlaybackControlCount();
+    const int playlists = fLinks.Engine->GetPlaybackControlCount();
     if (playlists < 2) return;
     QAction* entry = Command("tbEvents");
-    auto* menu = new QMenu(this);
+    auto* menu = new QMenu(fLinks.Window);
     menu->setObjectName("mnuEvents");
     for (int i = 0; i < playlists; ++i) {
         QAction* playlist = menu->addAction(QString::fromStdString(fmt::sprintf(_("Playlist %d"), i + 1)));
@@ -279,39 +281,36 @@ void TMainForm::BuildEventsMenu() {
         connect(playlist, &QAction::triggered, this, [this, i] { GuardGuiCall([this, i] { EventsMenuClick(i); }); });
     }
     entry->setMenu(menu);
-    if (auto* button = qobject_cast<QToolButton*>(fToolbar->widgetForAction(entry)))
+    if (auto* button = qobject_cast<QToolButton*>(fLinks.Toolbar->widgetForAction(entry)))
         button->setPopupMode(QToolButton::InstantPopup);
 }
 
-void TMainForm::ApplyCommandVisibility() {
-    IConfiguration& config = *fInstance->GetConfig();
-    const TKorvandiFeatures features = fInstance->GetFeatures();
-    const int playlists = fEngine->GetPlaybackControlCount();
+void TMainWindowCommands::ApplyCommandVisibility(bool iCartWallButton) {
+    IConfiguration& config = *fLinks.Instance->GetConfig();
+    const TKorvandiFeatures features = fLinks.Instance->GetFeatures();
+    const int playlists = fLinks.Engine->GetPlaybackControlCount();
 
     fScriptingModule =
-        Supports<IScriptingModule>(FindModuleByInterface(*fInstance, IScriptingModule::IID, false));
+        Supports<IScriptingModule>(FindModuleByInterface(*fLinks.Instance, IScriptingModule::IID, false));
     Command("acRunScript")->setVisible(fScriptingModule != nullptr);
     Command("acSaveDesktopDefault")->setVisible(features.Contains(kfSaveDefaultDesktop));
-    // The cart wall button needs the cart wall window, shown on its own or
-    // with the button asked for.
-    const bool cartWall = fCartWallForm != nullptr &&
-                          (fCartWallOwnWindow || fCartWallEmbeddedOptions.Contains(cweoAlwaysShowButton));
-    Command("acCartWall")->setVisible(cartWall);
-    Command("acCartWall")->setEnabled(cartWall);
+    Command("acCartWall")->setVisible(iCartWallButton);
+    Command("acCartWall")->setEnabled(iCartWallButton);
     // Edit opens the item properties window, which comes with the editing windows.
     const bool properties = features.Contains(kfProperties) && ItemDialogsInstalled();
     Command("acProperties")->setVisible(properties);
     UpdateEditActions();
     // The event scheduler needs the events module and its dialog.
-    Command("acEvents")->setVisible(FindModuleByInterface(*fInstance, IEventsModule::IID, false) != nullptr &&
-                                    EventSchedulerInstalled());
+    Command("acEvents")
+        ->setVisible(FindModuleByInterface(*fLinks.Instance, IEventsModule::IID, false) != nullptr &&
+                     EventSchedulerInstalled());
     // The container (which opens the item properties window for the new
     // item) is not part of the program yet; its command stays hidden. The
     // database command shows once UpdateDatabases finds a database for it.
     Command("acInsertContainer")->setVisible(false);
     Command("acDatabase")->setVisible(false);
     // The mix editor shows while its module is loaded.
-    fMixEditorModule = FindModuleByInterface(*fInstance, IMixEditorModule::IID, false) != nullptr;
+    fMixEditorModule = FindModuleByInterface(*fLinks.Instance, IMixEditorModule::IID, false) != nullptr;
     Command("acMixEditor")->setVisible(fMixEditorModule);
 
     QAction* sep2 = Command("tbSeparator2");
@@ -348,37 +347,45 @@ void TMainForm::ApplyCommandVisibility() {
     }
     SyncToolbarEntries();
     // The toolbar keeps its own colour, not the window's.
-    fToolbar->setPalette(QApplication::palette(fToolbar));
-    fToolbar->setAutoFillBackground(true);
+    fLinks.Toolbar->setPalette(QApplication::palette(fLinks.Toolbar));
+    fLinks.Toolbar->setAutoFillBackground(true);
     fToolbarVisible = config.ReadOnOff(kSkinCategory, kToolbarSection, "Visible", true);
-    fToolbar->setVisible(fToolbarVisible);
+    fLinks.Toolbar->setVisible(fToolbarVisible);
     fToolbarList = config.ReadOnOff(kSkinCategory, kToolbarSection, "List", false);
     fToolbarCaptions = config.ReadOnOff(kSkinCategory, kToolbarSection, "Captions", true);
     fToolbarAutoSize = config.ReadOnOff(kSkinCategory, kToolbarSection, "AutoSize", false);
 
     // The pictures: 16 pixels with small icons, else 22.
-    const bool small = fMainWindowOptions.Contains(mfoSmallIcons);
+    const bool small = fLinks.Options.Contains(mfoSmallIcons);
     const std::vector<QImage>& images = ToolbarImages(small);
-    fToolbar->setIconSize(QSize(small ? 16 : 22, small ? 16 : 22));
-    for (QAction* action : findChildren<QAction*>(Qt::FindDirectChildrenOnly)) {
+    fLinks.Toolbar->setIconSize(QSize(small ? 16 : 22, small ? 16 : 22));
+    for (QAction* action : fLinks.Window->findChildren<QAction*>(Qt::FindDirectChildrenOnly)) {
         const QVariant index = action->property("imageIndex");
         if (index.isValid() && index.toInt() >= 0 && index.toInt() < static_cast<int>(images.size()))
             action->setIcon(QIcon(QPixmap::fromImage(images[index.toInt()])));
     }
 }
 
-void TMainForm::SyncToolbarEntries() {
+void TMainWindowCommands::SyncToolbarEntries() {
     for (const auto& [entry, visible] : fToolbarSkin)
         entry->setVisible(visible);
 }
 
-void TMainForm::BuildOpenSaveEntries() {
+void TMainWindowCommands::ShowDatabaseCommand(bool iVisible) {
+    Command("acDatabase")->setVisible(iVisible);
+    // The toolbar entry has no skin key of its own: it follows the command.
+    for (auto& [entry, visible] : fToolbarSkin)
+        if (entry == Command("tbDatabase")) visible = iVisible;
+    SyncToolbarEntries();
+}
+
+void TMainWindowCommands::BuildOpenSaveEntries() {
     QMenu* open = PopupMenu("mnuOpen");
     QMenu* save = PopupMenu("mnuSave");
     QAction* before = nullptr;
     for (QAction* action : open->actions())
         if (action->objectName() == "N1") before = action;
-    const int playlists = fEngine->GetPlaybackControlCount();
+    const int playlists = fLinks.Engine->GetPlaybackControlCount();
     for (int n = playlists - 1; n >= 0; --n) {
         const std::string number = std::to_string(n + 1);
         auto* openEntry = new QAction(
@@ -387,7 +394,7 @@ void TMainForm::BuildOpenSaveEntries() {
             open);
         openEntry->setData(n);
         connect(openEntry, &QAction::triggered, this,
-                [this, n] { GuardGuiCall([this, n] { OpenPlaylist(n); }); });
+                [this, n] { GuardGuiCall([this, n] { fDesktop.OpenPlaylist(n); }); });
         // Inserted before the separator in descending order, they end up ascending.
         open->insertAction(before, openEntry);
         before = openEntry;
@@ -395,34 +402,34 @@ void TMainForm::BuildOpenSaveEntries() {
             playlists == 1 ? _("Save playlist...") : fmt::sprintf(_("Save playlist %d..."), n + 1)));
         saveEntry->setData(n);
         connect(saveEntry, &QAction::triggered, this,
-                [this, n] { GuardGuiCall([this, n] { SavePlaylist(n); }); });
+                [this, n] { GuardGuiCall([this, n] { fDesktop.SavePlaylist(n); }); });
     }
 }
 
-void TMainForm::ApplyToolbarSettings() {
-    fToolbar->setToolButtonStyle(fToolbarList       ? Qt::ToolButtonTextBesideIcon
-                                 : fToolbarCaptions ? Qt::ToolButtonTextUnderIcon
-                                                    : Qt::ToolButtonIconOnly);
+void TMainWindowCommands::ApplyToolbarSettings() {
+    fLinks.Toolbar->setToolButtonStyle(fToolbarList       ? Qt::ToolButtonTextBesideIcon
+                                       : fToolbarCaptions ? Qt::ToolButtonTextUnderIcon
+                                                          : Qt::ToolButtonIconOnly);
     // Without auto-size every button is at least as wide as the form's
     // buttons (54 pixels); with it each takes its own width.
     for (const auto& [entry, action] : fToolbarLinks)
-        if (auto* button = qobject_cast<QToolButton*>(fToolbar->widgetForAction(entry)))
+        if (auto* button = qobject_cast<QToolButton*>(fLinks.Toolbar->widgetForAction(entry)))
             button->setMinimumWidth(fToolbarAutoSize ? 0 : 54);
 }
 
-void TMainForm::ConnectEditActions() {
+void TMainWindowCommands::ConnectEditActions() {
     const auto update = [this] { GuardGuiCall([this] { UpdateEditActions(); }); };
     fEditConnections.push_back(connect(qApp, &QApplication::focusChanged, this, update));
     // A dialog that closes while no window of the program becomes active
     // takes the focus with it and gives none back.
     fEditConnections.push_back(connect(qApp, &QGuiApplication::focusWindowChanged, this, update));
-    for (QWidget* window : fPlaylistForms)
+    for (QWidget* window : *fLinks.PlaylistForms)
         if (auto* form = qobject_cast<TPlaybackForm*>(window))
             fEditConnections.push_back(connect(&form->View(), &TPlaybackTreeView::EditStateChanged, this, update));
     UpdateEditActions();
 }
 
-void TMainForm::DisconnectEditActions() {
+void TMainWindowCommands::DisconnectEditActions() {
     for (const QMetaObject::Connection& connection : fEditConnections)
         disconnect(connection);
     fEditConnections.clear();
@@ -430,13 +437,13 @@ void TMainForm::DisconnectEditActions() {
 
 // ---- State ----------------------------------------------------------------
 
-TPlaybackTreeView* TMainForm::GetFocusedPlaylistView() const {
+TPlaybackTreeView* TMainWindowCommands::GetFocusedPlaylistView() const {
     // An inactive program has no focus widget, but the main window keeps the
     // control that has its focus and gets it back when it is active again.
     QWidget* focus = QApplication::focusWidget();
-    if (!focus) focus = focusWidget();
+    if (!focus) focus = fLinks.Window->focusWidget();
     if (!focus) return nullptr;
-    for (QWidget* window : fPlaylistForms)
+    for (QWidget* window : *fLinks.PlaylistForms)
         if (auto* form = qobject_cast<TPlaybackForm*>(window)) {
             TPlaybackTreeView* view = &form->View();
             if (focus == view || view->isAncestorOf(focus)) return view;
@@ -444,7 +451,7 @@ TPlaybackTreeView* TMainForm::GetFocusedPlaylistView() const {
     return nullptr;
 }
 
-void TMainForm::UpdateEditActions() {
+void TMainWindowCommands::UpdateEditActions() {
     TPlaybackTreeView* view = GetFocusedPlaylistView();
     const bool focused = view != nullptr;
     for (const char* name : {"acInsertFiles", "acInsertPlaylist", "acInsertContainer"})
@@ -457,7 +464,7 @@ void TMainForm::UpdateEditActions() {
         if (!entry->isSeparator()) entry->setEnabled(focused);
 }
 
-void TMainForm::UpdateActionStates() {
+void TMainWindowCommands::UpdateActionStates() {
     // Looked up once: the clock's pass runs this every second.
     if (!fLockControlPanelAction) {
         fLockControlPanelAction = Command("acLockControlPanel");
@@ -469,38 +476,47 @@ void TMainForm::UpdateActionStates() {
     const auto shown = [](QWidget* iWindow) { return iWindow && iWindow->isVisible(); };
     fCartWallAction->setChecked(shown(cartWall));
     fMixEditorAction->setChecked(shown(mixEditor));
-    if (fDatabases.size() == 1) Command("acDatabase")->setChecked(shown(database));
+    if (fDatabases.Count() == 1) Command("acDatabase")->setChecked(shown(database));
     // A window shown or hidden from elsewhere (its own close box, a remote
     // command) sets its check mark at once; installing again is harmless.
     for (QWidget* window : ActionWindows())
         if (window && fWatchActionWindows) window->installEventFilter(this);
 }
 
-std::array<QWidget*, 3> TMainForm::ActionWindows() {
-    return {fCartWallForm, fMixEditor ? fMixEditor->Widget() : nullptr,
-            fDatabases.size() == 1 ? DatabaseWindow(0) : nullptr};
+std::array<QWidget*, 3> TMainWindowCommands::ActionWindows() {
+    return {fLinks.CartWall(), fMixEditor ? fMixEditor->Widget() : nullptr,
+            fDatabases.Count() == 1 ? fDatabases.DatabaseWindow(0) : nullptr};
 }
 
-void TMainForm::StopWatchingActionWindows() {
+void TMainWindowCommands::StopWatchingActionWindows() {
     fWatchActionWindows = false;
     for (QWidget* window : ActionWindows())
         if (window) window->removeEventFilter(this);
 }
 
-bool TMainForm::eventFilter(QObject* iObject, QEvent* iEvent) {
+bool TMainWindowCommands::eventFilter(QObject* iObject, QEvent* iEvent) {
     if ((iEvent->type() == QEvent::Show || iEvent->type() == QEvent::Hide) && fWatchActionWindows &&
         fLockControlPanelAction) {
         const std::array<QWidget*, 3> windows = ActionWindows();
         if (iObject && std::find(windows.begin(), windows.end(), iObject) != windows.end()) UpdateActionStates();
     }
-    return QWidget::eventFilter(iObject, iEvent);
+    return QObject::eventFilter(iObject, iEvent);
 }
 
-QWidget* TMainForm::MixEditor() const {
+QWidget* TMainWindowCommands::MixEditor() const {
     return fMixEditor ? fMixEditor->Widget() : nullptr;
 }
 
-void TMainForm::MixEditorExecute() {
+void TMainWindowCommands::FreeMixEditor() {
+    if (fMixEditor) delete fMixEditor->Widget();
+    fMixEditor = nullptr;
+}
+
+void TMainWindowCommands::CartWallExecute() {
+    if (QWidget* cartWall = fLinks.CartWall()) cartWall->setVisible(!cartWall->isVisible());
+}
+
+void TMainWindowCommands::MixEditorExecute() {
     TPlaybackTreeView* view = GetFocusedPlaylistView();
     const TRef<IPlaylist> selection = view ? view->GetPlaylistSelection() : nullptr;
     if (!fMixEditor) {
@@ -514,9 +530,9 @@ void TMainForm::MixEditorExecute() {
     UpdateActionStates();
 }
 
-void TMainForm::ShowMixEditor(const TRef<IPlaylist>& iPlaylist) {
+void TMainWindowCommands::ShowMixEditor(const TRef<IPlaylist>& iPlaylist) {
     if (!fMixEditorModule) return;
-    if (!fMixEditor) fMixEditor = MakeMixEditorWindow(this, fInstance);
+    if (!fMixEditor) fMixEditor = MakeMixEditorWindow(fLinks.Window, fLinks.Instance);
     if (!fMixEditor) return;
     fMixEditor->Widget()->show();
     fMixEditor->Widget()->raise();
@@ -524,7 +540,7 @@ void TMainForm::ShowMixEditor(const TRef<IPlaylist>& iPlaylist) {
     UpdateActionStates();
 }
 
-bool TMainForm::FocusedInsertPoint(TRef<IPlaylist>& oPlaylist, int& oIndex) const {
+bool TMainWindowCommands::FocusedInsertPoint(TRef<IPlaylist>& oPlaylist, int& oIndex) const {
     TPlaybackTreeView* view = GetFocusedPlaylistView();
     if (!view) return false;
     TRef<IBaseList> list;
@@ -533,86 +549,23 @@ bool TMainForm::FocusedInsertPoint(TRef<IPlaylist>& oPlaylist, int& oIndex) cons
     return oPlaylist != nullptr;
 }
 
-// ---- Desktop --------------------------------------------------------------
-
-void TMainForm::NewDesktopClick() {
-    if (!QuerySaveDesktop()) return;
-    fEngine->NewDesktop();
-    if (!fCartWallForm) return;
-    if (const TRef<ICartWallControl> cartWall = fEngine->GetCartwallControl())
-        if (!cartWall->GetOptions().Contains(cwcoKeepOpen)) cartWall->CloseAll();
-}
-
-void TMainForm::OpenClick() {
-    if (fMainWindowOptions.Contains(mfoOpenSavePlaylist) && fEngine->GetPlaybackControlCount() > 0)
-        OpenPlaylist(0);
-    else
-        OpenDesktopExecute();
-}
-
-void TMainForm::SaveClick() {
-    if (fMainWindowOptions.Contains(mfoOpenSavePlaylist) && fEngine->GetPlaybackControlCount() > 0)
-        SavePlaylist(0);
-    else
-        SaveDesktopExecute();
-}
-
-void TMainForm::OpenDesktopExecute() {
-    if (!QuerySaveDesktop()) return;
-    TFileDialogRequest request;
-    request.Title = _("Open Desktop");
-    request.Filter = GetDesktopOpenFilter();
-    request.InitialFolder = ReadDefaultDirectory(*fInstance->GetConfig(), ddOpenDesktop, "");
-    request.DefaultExtensions = {"kvd"};
-    const std::optional<TFileDialogAnswer> answer = RunFileDialog(request);
-    if (answer && !answer->Files.empty()) OpenDesktop(answer->Files.front());
-}
-
-void TMainForm::SaveDesktopExecute() {
-    if (fEngine->GetDesktopFilename().empty())
-        SaveDesktopAs();
-    else
-        SaveDesktop();
-}
-
-void TMainForm::SaveDesktopDefaultExecute() {
-    if (!ConfirmYesNo(_(kSaveDefaultQuestion), false)) return;
-    const std::string target =
-        IncludeTrailingPathDelimiter(fInstance->GetRootFolder()) + kStandardDesktopFile;
-    if (FileExists(target) && !ConfirmYesNo(fmt::sprintf(_(kOverwriteQuestion), target), false)) return;
-    fEngine->SaveDesktopAs(target);
-    UpdateCaption();
-}
-
-void TMainForm::OpenPlaylist(int iPlaylist) {
-    const TRef<IPlaylist> playlist = fEngine->GetPlaybackControl(iPlaylist);
-    OpenPlaylistWithProgress(fInstance, playlist, _("Open Playlist"), nullptr, nullptr, true);
-}
-
-void TMainForm::SavePlaylist(int iPlaylist) {
-    const TRef<IPlaylist> playlist = fEngine->GetPlaybackControl(iPlaylist);
-    std::string fileName;
-    ExecuteSavePlaylistDialog(fInstance, playlist, _("Save playlist"), MakeRef<TProgressFormWrapper>(),
-                              fileName);
-}
-
 // ---- Items ----------------------------------------------------------------
 
-void TMainForm::DeleteItemExecute() {
+void TMainWindowCommands::DeleteItemExecute() {
     if (TPlaybackTreeView* view = GetFocusedPlaylistView()) {
         TRef<IPlaylist> removed;
         view->DeletePlaylistSelection(removed);
     }
 }
 
-void TMainForm::InsertFilesExecute() {
+void TMainWindowCommands::InsertFilesExecute() {
     TRef<IPlaylist> target;
     int index = 0;
     if (!FocusedInsertPoint(target, index)) return;
     TFileDialogRequest request;
     request.Title = _("Insert Files");
-    request.Filter = GetAudioFileFilter(*fInstance);
-    request.InitialFolder = ReadDefaultDirectory(*fInstance->GetConfig(), ddInsertFiles, "");
+    request.Filter = GetAudioFileFilter(*fLinks.Instance);
+    request.InitialFolder = ReadDefaultDirectory(*fLinks.Instance->GetConfig(), ddInsertFiles, "");
     request.MultiSelect = true;
     const std::optional<TFileDialogAnswer> answer = RunFileDialog(request);
     if (!answer || answer->Files.empty()) return;
@@ -621,22 +574,23 @@ void TMainForm::InsertFilesExecute() {
         files->Add(file);
     // Read into a list of its own first; the on-air playlist is locked only
     // for the one insertion of the whole list.
-    const TRef<IPlaylist> imported = ImportFilesWithProgress(fInstance, files);
+    const TRef<IPlaylist> imported = ImportFilesWithProgress(fLinks.Instance, files);
     if (imported->GetCount() > 0) target->InsertList(std::min(index, target->GetCount()), imported, true);
 }
 
-void TMainForm::InsertPlaylistExecute() {
+void TMainWindowCommands::InsertPlaylistExecute() {
     TRef<IPlaylist> target;
     int index = 0;
     if (!FocusedInsertPoint(target, index)) return;
-    const TRef<IPlaylist> loaded = fInstance->GetFactory()->CreateTemporaryPlaylist();
-    if (!OpenPlaylistWithProgress(fInstance, loaded, _("Insert Playlist"), nullptr, nullptr, true)) return;
+    const TRef<IPlaylist> loaded = fLinks.Instance->GetFactory()->CreateTemporaryPlaylist();
+    if (!OpenPlaylistWithProgress(fLinks.Instance, loaded, _("Insert Playlist"), nullptr, nullptr, true))
+        return;
     if (loaded->GetCount() > 0) target->InsertList(std::min(index, target->GetCount()), loaded, true);
 }
 
 // ---- Actions, script, about, bug report -------------------------------------
 
-void TMainForm::ActionMenuClick(int iIndex) {
+void TMainWindowCommands::ActionMenuClick(int iIndex) {
     if (!fMenuActions || iIndex < 0 || iIndex >= fMenuActions->GetCount()) return;
     try {
         fMenuActions->GetItem(iIndex)->Execute(0, 0);
@@ -645,21 +599,21 @@ void TMainForm::ActionMenuClick(int iIndex) {
     }
 }
 
-void TMainForm::EventsExecute() {
-    if (fEngine->GetPlaybackControlCount() == 1) EventsMenuClick(0);
+void TMainWindowCommands::EventsExecute() {
+    if (fLinks.Engine->GetPlaybackControlCount() == 1) EventsMenuClick(0);
 }
 
-void TMainForm::EventsMenuClick(int iPlaylist) {
-    const TRef<IPlaybackControl> control = fEngine->GetPlaybackControl(iPlaylist);
-    if (control) ShowEventScheduler(this, iPlaylist, control->GetEventList(), fInstance);
+void TMainWindowCommands::EventsMenuClick(int iPlaylist) {
+    const TRef<IPlaybackControl> control = fLinks.Engine->GetPlaybackControl(iPlaylist);
+    if (control) ShowEventScheduler(fLinks.Window, iPlaylist, control->GetEventList(), fLinks.Instance);
 }
 
-void TMainForm::RunScriptExecute() {
+void TMainWindowCommands::RunScriptExecute() {
     if (!fScriptingModule) return;
     TFileDialogRequest request;
     request.Title = _("Run Script");
     request.Filter = GetScriptFileFilter();
-    request.InitialFolder = ReadDefaultDirectory(*fInstance->GetConfig(), ddRunScript, "");
+    request.InitialFolder = ReadDefaultDirectory(*fLinks.Instance->GetConfig(), ddRunScript, "");
     const std::optional<TFileDialogAnswer> answer = RunFileDialog(request);
     if (!answer || answer->Files.empty()) return;
     try {
@@ -669,12 +623,12 @@ void TMainForm::RunScriptExecute() {
     }
 }
 
-void TMainForm::AboutExecute() {
-    const TFormPtr<TAboutForm> about(new TAboutForm(this, fInstance));
+void TMainWindowCommands::AboutExecute() {
+    const TFormPtr<TAboutForm> about(new TAboutForm(fLinks.Window, fLinks.Instance));
     about->exec();
 }
 
-void TMainForm::BugReportExecute() {
+void TMainWindowCommands::BugReportExecute() {
     // The report of the present state goes to the bug report file; the user
     // is told where it is.
     SaveBugReport(_(kBugReportText));
@@ -686,21 +640,21 @@ void TMainForm::BugReportExecute() {
                                 {_("OK")}});
 }
 
-void TMainForm::ControlPanelExecute() {
-    OpenControlPanel(this, kDefaultControlPanelPage);
+void TMainWindowCommands::ControlPanelExecute() {
+    OpenControlPanel(fLinks.Window, kDefaultControlPanelPage);
 }
 
-void TMainForm::OpenControlPanel(QWidget* iSender, const TGUID& iPage) {
+void TMainWindowCommands::OpenControlPanel(QWidget* iSender, const TGUID& iPage) {
     (void)iSender;
     if (fControlPanelLocked && !CheckPassword(fConfigPassword)) return;
     fControlPanelLocked = false;
     UpdateActionStates();
-    TFormPtr<TControlPanelForm> panel(new TControlPanelForm(this, fInstance));
+    TFormPtr<TControlPanelForm> panel(new TControlPanelForm(fLinks.Window, fLinks.Instance));
     panel->InitialPage = iPage;
     RunModal(*panel);
 }
 
-void TMainForm::LockControlPanelExecute() {
+void TMainWindowCommands::LockControlPanelExecute() {
     fControlPanelLocked = true;
     UpdateActionStates();
 }
