@@ -1,8 +1,11 @@
 #include "gui/form_base.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <fmt/format.h>
 
@@ -71,6 +74,43 @@ TBaseInstanceForm::~TBaseInstanceForm() {
 }
 
 void TBaseInstanceForm::HandleMessage(const TRef<IBaseMessage>&) {}
+
+void TBaseInstanceForm::done(int iResult) {
+    if (isWindow()) {
+        QDialog::done(iResult);
+        return;
+    }
+    // Hiding would leave an empty place in the window; the result is the
+    // window's to take. A window that is no dialog (the main window with its
+    // panes) has nothing to close.
+    auto* dialog = qobject_cast<QDialog*>(window());
+    if (!dialog) return;
+    if (iResult == QDialog::Accepted)
+        dialog->accept();
+    else if (iResult == QDialog::Rejected)
+        dialog->reject();
+    else
+        dialog->done(iResult);
+}
+
+void TBaseInstanceForm::keyPressEvent(QKeyEvent* iEvent) {
+    const bool enter = (iEvent->key() == Qt::Key_Return || iEvent->key() == Qt::Key_Enter) &&
+                       (iEvent->modifiers() == Qt::NoModifier || iEvent->modifiers() == Qt::KeypadModifier);
+    if (enter && !isWindow()) {
+        // A placed form that shows a default button of its own (a whole
+        // dialog set into a panel) keeps it; any other would swallow the key.
+        const QList<QPushButton*> buttons = findChildren<QPushButton*>();
+        const bool ownDefault = std::any_of(buttons.begin(), buttons.end(),
+                                            [](const QPushButton* iButton) {
+                                                return iButton->isDefault() && iButton->isVisible();
+                                            });
+        if (!ownDefault) {
+            iEvent->ignore();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(iEvent);
+}
 
 std::string TBaseInstanceFormAdapter::GetClassTypeDescription() {
     return fmt::format(fmt::runtime(kUnknownFormType), fClass.GetClassName());

@@ -164,9 +164,18 @@ public:
     // unsubscribes before it goes.
     TVCLMessageQueue& Queue() const { return *fQueue; }
 
+    // A form placed inside another window (a page, a pane) is part of that
+    // window: closing it with a result closes the window's dialog instead,
+    // and the form itself stays. A form that is a window closes as usual.
+    void done(int iResult) override;
+
 protected:
     // Every message that arrives through the form's queue. Empty here.
     virtual void HandleMessage(const TRef<IBaseMessage>& iMessage);
+    // Escape calls reject() as in any dialog (see done). Enter in a form
+    // placed inside another window goes on to that window's default button,
+    // unless the form shows a default button of its own.
+    void keyPressEvent(QKeyEvent* iEvent) override;
 
 private:
     const TClass& fClass;

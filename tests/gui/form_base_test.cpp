@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "core/base/translate.h"
 #include "core/object/message_dispatcher.h"
@@ -15,6 +17,7 @@
 #include "gui/window_helpers.h"
 #include "support/fake_instance.h"
 #include "support/idle.h"
+#include "support/window_system.h"
 
 namespace korvandi {
 namespace {
@@ -110,6 +113,44 @@ public:
     std::vector<std::string> Messages;
 };
 const TTestPage::TClass TTestPage::Class;
+
+// A form placed inside another window, with a line edit to type in and room
+// for more. iOwnEscape: it handles Escape itself (as a search pane stops its
+// search) and counts the times.
+class TPlacedForm : public TBaseInstanceForm {
+public:
+    TPlacedForm(QWidget* iOwner, const TRef<IInstanceData>& iInstance, bool iOwnEscape = false)
+        : TBaseInstanceForm(Class, iOwner, iInstance), fOwnEscape(iOwnEscape), Edit(new QLineEdit(this)) {
+        setWindowFlags(Qt::Widget);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(Edit);
+        if (iOwner && iOwner->layout()) iOwner->layout()->addWidget(this);
+    }
+    void reject() override {
+        if (fOwnEscape)
+            ++Escapes;
+        else
+            TBaseInstanceForm::reject();
+    }
+    bool fOwnEscape;
+    QLineEdit* Edit;
+    int Escapes = 0;
+};
+
+// A dialog with OK (the default button) and Cancel around the forms placed in it.
+struct TPlacingDialog {
+    TPlacingDialog() : OK(new QPushButton("OK", &Dialog)) {
+        new QVBoxLayout(&Dialog);
+        OK->setDefault(true);
+        QObject::connect(OK, &QPushButton::clicked, &Dialog, &QDialog::accept);
+        QObject::connect(&Dialog, &QDialog::accepted, [this] { ++Accepted; });
+        QObject::connect(&Dialog, &QDialog::rejected, [this] { ++Rejected; });
+    }
+    QDialog Dialog;
+    QPushButton* OK;
+    int Accepted = 0;
+    int Rejected = 0;
+};
 
 class FormBaseTest : public testing::Test {
 protected:
@@ -289,6 +330,64 @@ TEST_F(FormBaseTest, EmbeddedDialogHasNoButtonsAndNoBorder) {
     form->SetEmbedded(false);
     EXPECT_TRUE(form->isWindow());
     EXPECT_FALSE(form->ButtonPanel()->isHidden());
+}
+
+// Escape and Enter typed in a form placed in a dialog, even a form placed in
+// a placed form, close the dialog as anywhere else in it; the forms stay in
+// their places instead of hiding and leaving the dialog with an empty page.
+TEST_F(FormBaseTest, EscapeAndEnterInAPlacedFormCloseTheDialogAroundIt) {
+    struct TCase {
+        Qt::Key Key;
+        int Accepted;
+        int Rejected;
+    } cases[] = {{Qt::Key_Escape, 0, 1}, {Qt::Key_Return, 1, 0}, {Qt::Key_Enter, 1, 0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Key);
+        TPlacingDialog host;
+        auto* page = new TPlacedForm(&host.Dialog, fInstance);
+        auto* inner = new TPlacedForm(page, fInstance);
+        ASSERT_TRUE(test::ShowExposed(host.Dialog));
+        QTest::keyClick(inner->Edit, c.Key, c.Key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_EQ(host.Accepted, c.Accepted);
+        EXPECT_EQ(host.Rejected, c.Rejected);
+        EXPECT_FALSE(host.Dialog.isVisible());
+        EXPECT_FALSE(page->isHidden());
+        EXPECT_FALSE(inner->isHidden());
+
+        // The dialog opened again shows its pages.
+        ASSERT_TRUE(test::ShowExposed(host.Dialog));
+        EXPECT_TRUE(inner->Edit->isVisible());
+    }
+}
+
+// What placed forms do with the keys themselves stays theirs: a pane that
+// handles Escape, and a whole dialog set into a panel of a window that is no
+// dialog, with its own default button. Other forms in such a window stay
+// where they are on Escape.
+TEST_F(FormBaseTest, PlacedFormsKeepTheirOwnEscapeAndDefaultButton) {
+    TPlacingDialog host;
+    auto* pane = new TPlacedForm(&host.Dialog, fInstance, true);
+    ASSERT_TRUE(test::ShowExposed(host.Dialog));
+    QTest::keyClick(pane->Edit, Qt::Key_Escape);
+    EXPECT_EQ(pane->Escapes, 1);
+    EXPECT_EQ(host.Rejected, 0);
+    EXPECT_TRUE(host.Dialog.isVisible());
+
+    QWidget window;
+    new QVBoxLayout(&window);
+    auto* panel = new TPlacedForm(&window, fInstance);
+    auto* save = new QPushButton("Save", panel);
+    panel->layout()->addWidget(save);
+    save->setDefault(true);
+    int saved = 0;
+    QObject::connect(save, &QPushButton::clicked, [&] { ++saved; });
+    auto* placed = new TPlacedForm(&window, fInstance);
+    ASSERT_TRUE(test::ShowExposed(window));
+    QTest::keyClick(panel->Edit, Qt::Key_Return);
+    EXPECT_EQ(saved, 1);
+    QTest::keyClick(placed->Edit, Qt::Key_Escape);
+    EXPECT_TRUE(placed->isVisible());
+    EXPECT_TRUE(panel->isVisible());
 }
 
 } // namespace
