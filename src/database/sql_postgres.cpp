@@ -2,10 +2,18 @@
 // on the server once per set of parameter types, with "?" numbered "$n";
 // values travel as text in the layer's own forms (sql_values.h) with their
 // types named, so a NULL is typed too. A query's rows are fetched whole.
+//
+// libpq allows one call at a time on a connection. Statements hold the
+// connection and may be run or dropped on any thread (a list's query dropped
+// by a window while the connect thread checks the server), so every call
+// that talks to the server or reads the connection's state takes the
+// handle's lock for its length; a PGresult is the caller's own and is read
+// without it.
 
 #include <libpq-fe.h>
 
 #include <memory>
+#include <mutex>
 
 #include "core/base/interfaced_object.h"
 #include "database/sql_drivers.h"
@@ -26,6 +34,8 @@ constexpr int kConnectTimeoutSeconds = 10;
 
 struct TPGHandle {
     PGconn* Conn = nullptr;
+    // Held for every call on Conn, and for NextStatement.
+    std::mutex Lock;
     uint64_t NextStatement = 0;
     ~TPGHandle() {
         if (Conn) PQfinish(Conn);
@@ -52,6 +62,18 @@ TResultRef Checked(PGconn* iConn, PGresult* iResult) {
         throw ESQLError(text.empty() ? ErrorText(iConn) : text);
     }
     return result;
+}
+
+// Runs one call on the connection under its lock and raises its error.
+template <class TCall> TResultRef Exec(TPGHandle& iHandle, TCall&& iCall) {
+    std::lock_guard lock(iHandle.Lock);
+    return Checked(iHandle.Conn, iCall(iHandle.Conn));
+}
+
+// Runs a statement whose result does not matter (a clean-up).
+void ExecQuietly(TPGHandle& iHandle, const std::string& iSQL) {
+    std::lock_guard lock(iHandle.Lock);
+    PQclear(PQexec(iHandle.Conn, iSQL.c_str()));
 }
 
 int AffectedRows(PGresult* iResult) {
@@ -117,7 +139,7 @@ public:
         fNull.assign(static_cast<size_t>(count), true);
     }
     ~TPGPreparedStatement() override {
-        if (!fName.empty() && fHandle->Conn) PQclear(PQexec(fHandle->Conn, ("DEALLOCATE " + fName).c_str()));
+        if (!fName.empty() && fHandle->Conn) ExecQuietly(*fHandle, "DEALLOCATE " + fName);
     }
 
     void SetNull(int iIndex, TSQLType iType) override {
@@ -150,21 +172,25 @@ private:
         fNull[i] = iNull;
     }
     TResultRef Run() {
-        PGconn* conn = fHandle->Conn;
         if (!fPrepared) {
-            if (!fName.empty()) PQclear(PQexec(conn, ("DEALLOCATE " + fName).c_str()));
+            if (!fName.empty()) ExecQuietly(*fHandle, "DEALLOCATE " + fName);
             fName.clear();
-            const std::string name = "kvs" + std::to_string(++fHandle->NextStatement);
-            Checked(conn, PQprepare(conn, name.c_str(), fSQL.c_str(), static_cast<int>(fTypes.size()),
-                                    fTypes.data()));
+            std::string name;
+            Exec(*fHandle, [&](PGconn* iConn) {
+                name = "kvs" + std::to_string(++fHandle->NextStatement);
+                return PQprepare(iConn, name.c_str(), fSQL.c_str(), static_cast<int>(fTypes.size()),
+                                 fTypes.data());
+            });
             fName = name;
             fPrepared = true;
         }
         std::vector<const char*> values(fValues.size());
         for (size_t i = 0; i < fValues.size(); ++i)
             values[i] = fNull[i] ? nullptr : fValues[i].c_str();
-        return Checked(conn, PQexecPrepared(conn, fName.c_str(), static_cast<int>(values.size()),
-                                            values.data(), nullptr, nullptr, 0));
+        return Exec(*fHandle, [&](PGconn* iConn) {
+            return PQexecPrepared(iConn, fName.c_str(), static_cast<int>(values.size()), values.data(), nullptr,
+                                  nullptr, 0);
+        });
     }
 
     THandleRef fHandle;
@@ -188,7 +214,7 @@ public:
 
 private:
     TResultRef Run(const std::string& iSQL) {
-        return Checked(fHandle->Conn, PQexec(fHandle->Conn, iSQL.c_str()));
+        return Exec(*fHandle, [&](PGconn* iConn) { return PQexec(iConn, iSQL.c_str()); });
     }
     THandleRef fHandle;
 };
@@ -238,6 +264,7 @@ public:
     }
     int PingServer() override {
         if (!fHandle) return 1;
+        std::lock_guard lock(fHandle->Lock);
         PGresult* result = PQexec(fHandle->Conn, "SELECT 1");
         const bool alive = result && PQresultStatus(result) == PGRES_TUPLES_OK;
         PQclear(result);
@@ -246,17 +273,22 @@ public:
     std::string GetURL() override { return fURL; }
 
 private:
-    void Exec(const char* iSQL) { Checked(fHandle->Conn, PQexec(fHandle->Conn, iSQL)); }
+    // The status and the statement in one hold of the lock: no other call
+    // comes between them.
     void EndTransaction(const char* iSQL) override {
+        std::lock_guard lock(fHandle->Lock);
         const PGTransactionStatusType status = PQtransactionStatus(fHandle->Conn);
-        if (status == PQTRANS_INTRANS || status == PQTRANS_INERROR) Exec(iSQL);
+        if (status == PQTRANS_INTRANS || status == PQTRANS_INERROR)
+            Checked(fHandle->Conn, PQexec(fHandle->Conn, iSQL));
     }
     void StartOwnTransaction() override {
-        if (fAutoCommit || fIsolation == tiNone || PQtransactionStatus(fHandle->Conn) != PQTRANS_IDLE) return;
+        if (fAutoCommit || fIsolation == tiNone) return;
+        std::lock_guard lock(fHandle->Lock);
+        if (PQtransactionStatus(fHandle->Conn) != PQTRANS_IDLE) return;
         static constexpr const char* kBegin[] = {
             "", "BEGIN ISOLATION LEVEL READ UNCOMMITTED", "BEGIN ISOLATION LEVEL READ COMMITTED",
             "BEGIN ISOLATION LEVEL REPEATABLE READ", "BEGIN ISOLATION LEVEL SERIALIZABLE"};
-        Exec(kBegin[fIsolation]);
+        Checked(fHandle->Conn, PQexec(fHandle->Conn, kBegin[fIsolation]));
     }
 
     const std::string fURL;

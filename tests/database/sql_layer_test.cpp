@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <thread>
 
 #include "support/error_text.h"
 #include "support/mariadb_server.h"
@@ -356,3 +357,52 @@ TEST_P(SQLLayerTest, APlayLogInsertsAndUpdatesWithTitlesIntact) {
 INSTANTIATE_TEST_SUITE_P(Drivers, SQLLayerTest, testing::Values("sqlite", "postgresql", "odbc", "mariadb"));
 
 } // namespace
+
+// A PostgreSQL connection's statements are run, dropped and the server
+// pinged from two threads at once, as a window drops a list's query while the
+// connect thread checks the server: each call keeps to itself and every
+// answer is its own.
+TEST(SQLPostgresThreads, StatementsRunDroppedAndPingedFromTwoThreadsKeepTheSessionWhole) {
+    TPostgresCluster& cluster = TPostgresCluster::Shared();
+    if (!cluster.Running()) GTEST_SKIP() << "no PostgreSQL server";
+    TRef<ISQLConnection> connection = cluster.Connect();
+    constexpr int kRounds = 300;
+    TRef<ISQLPreparedStatement> shared = connection->PrepareStatement("SELECT ?::int * 2");
+    std::string workerError;
+    std::thread worker([&] {
+        try {
+            for (int i = 0; i < kRounds && workerError.empty(); ++i) {
+                shared->SetInt(1, i);
+                TRef<ISQLResultSet> rows = shared->ExecuteQuery();
+                if (!rows->Next() || rows->GetInt(1) != 2 * i) workerError = "wrong answer in round " + std::to_string(i);
+                // A statement of this thread's own, prepared and dropped here.
+                TRef<ISQLPreparedStatement> own = connection->PrepareStatement("SELECT ?::int + 1");
+                own->SetInt(1, i);
+                rows = own->ExecuteQuery();
+                if (!rows->Next() || rows->GetInt(1) != i + 1) workerError = "wrong sum in round " + std::to_string(i);
+            }
+        } catch (const std::exception& e) {
+            workerError = e.what();
+        }
+    });
+    std::string mainError;
+    try {
+        for (int i = 0; i < kRounds && mainError.empty(); ++i) {
+            TRef<ISQLPreparedStatement> statement = connection->PrepareStatement("SELECT ?::text");
+            statement->SetString(1, "main " + std::to_string(i));
+            TRef<ISQLResultSet> rows = statement->ExecuteQuery();
+            if (!rows->Next() || rows->GetString(1) != "main " + std::to_string(i))
+                mainError = "wrong text in round " + std::to_string(i);
+            if (connection->PingServer() != 0) mainError = "no answer to the ping in round " + std::to_string(i);
+        }
+    } catch (const std::exception& e) {
+        mainError = e.what();
+    }
+    worker.join();
+    EXPECT_EQ(workerError, "");
+    EXPECT_EQ(mainError, "");
+    // Every dropped statement was deallocated on the server.
+    TRef<ISQLResultSet> left = connection->CreateStatement()->ExecuteQuery("SELECT COUNT(*) FROM pg_prepared_statements");
+    ASSERT_TRUE(left->Next());
+    EXPECT_EQ(left->GetInt(1), 1);
+}
