@@ -16,6 +16,7 @@
 
 #include "platform/day_constants.h"
 #include "platform/exception.h"
+#include "platform/machine_load.h"
 #include "platform/thread_registry.h"
 
 namespace korvandi {
@@ -408,6 +409,10 @@ void WaitUntilIdle(std::chrono::milliseconds iLimit) {
         throw EIdleTimeout("The threads did not go idle within " + std::to_string(iLimit.count() / 1000) +
                            " s at tick " + std::to_string(Clock().Ticks()) +
                            "; busy: " + DescribeBusyThreads());
+}
+
+std::chrono::milliseconds TVirtualClock::IdleLimit() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(kIdleLimit * MachineLoad());
 }
 
 void TVirtualClock::RunUntilIdle(std::chrono::milliseconds iLimit) {

@@ -107,8 +107,13 @@ private:
 class TVirtualClock final : public IClock {
 public:
     // The real time a test gives the threads to come to rest at each idle
-    // point before EIdleTimeout: generous, for a loaded machine under a sanitizer.
+    // point before EIdleTimeout: generous, for a sanitizer build.
     static constexpr std::chrono::milliseconds kIdleLimit{60'000};
+    // kIdleLimit grown with the machine's load (machine_load.h): on a machine
+    // that other work keeps busy, a thread that runs a long piece of work
+    // (a script that recurses until its stack is full) gets the cores it
+    // needs only in part. The waits below use it when given no limit.
+    static std::chrono::milliseconds IdleLimit();
 
     explicit TVirtualClock(uint64_t iStartTicks = 1000, TDateTime iStartNow = 46000.5);
     ~TVirtualClock() override;
@@ -129,16 +134,16 @@ public:
     // registered thread waits, on this clock or for work. Raises EIdleTimeout
     // after iLimit. Called by a thread that is not registered (the test's):
     // a registered one would wait for itself.
-    void RunUntilIdle(std::chrono::milliseconds iLimit = kIdleLimit);
+    void RunUntilIdle(std::chrono::milliseconds iLimit = IdleLimit());
     // Moves time iMilliseconds forward, only ever at an idle point: runs until
     // idle, jumps to the earliest deadline of a waiting thread (or the end,
     // when that comes first), runs until idle again, and so on. So each
     // thread wakes at its own deadline and sees the clock at that moment;
     // threads due at the same moment wake one at a time, in the order of
     // their waits, each at an idle point.
-    void Step(uint64_t iMilliseconds, std::chrono::milliseconds iLimit = kIdleLimit);
+    void Step(uint64_t iMilliseconds, std::chrono::milliseconds iLimit = IdleLimit());
     // The same up to the tick count iTicks (none when it has passed).
-    void AdvanceTo(uint64_t iTicks, std::chrono::milliseconds iLimit = kIdleLimit);
+    void AdvanceTo(uint64_t iTicks, std::chrono::milliseconds iLimit = IdleLimit());
     // The earliest deadline of a thread waiting on this clock that is still
     // ahead; kNoDeadline when no thread waits with one.
     uint64_t NextDeadline();

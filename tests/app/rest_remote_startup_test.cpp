@@ -43,7 +43,7 @@ TEST(ProgramInstance, AConfiguredRESTRemoteServesTheInstanceOnceTheRemotesAreAct
     client.SetPassword("pw");
     EXPECT_EQ(client.Get(base + "/status/onair"), "0");
     EXPECT_EQ(client.Post(base + "/execute", "command=ON%20AIR", "application/x-www-form-urlencoded"), "ok");
-    WaitUntilIdle(TVirtualClock::kIdleLimit);
+    WaitUntilIdle(TVirtualClock::IdleLimit());
     EXPECT_TRUE(instance->GetOnAir());
     EXPECT_EQ(client.Get(base + "/status/onair"), "1");
     // Without an engine the playlist route fails as the server says.

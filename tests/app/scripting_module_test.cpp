@@ -94,7 +94,7 @@ protected:
     }
     void Execute(const std::string& iCommand) {
         fInstance->GetRemoteController()->ExecuteCommand(iCommand);
-        WaitUntilIdle(TVirtualClock::kIdleLimit);
+        WaitUntilIdle(TVirtualClock::IdleLimit());
     }
 
     std::filesystem::path fWorkingFolder = std::filesystem::current_path();

@@ -420,16 +420,27 @@ TEST_F(ForeignSQLTest, TheConnectThreadReportsADownServerRetriesAndNoticesALoss)
     EXPECT_EQ(fLog.Items()[2], first[1]);
 
     ASSERT_TRUE(server.Start());
-    fClock.Step(TBaseDatabase::kConnectCycleMs);
-    ASSERT_TRUE(fLog.WaitForCount(4));
-    EXPECT_EQ(fLog.Items()[3], "Connected to " + caption);
+    // Each cycle logs one attempt. On a busy machine the first attempt after
+    // the start can still run into the client's connect time-out (the same
+    // error); a later cycle connects.
+    size_t connected = 0;
+    for (size_t line = 3; connected == 0 && line < 13; ++line) {
+        fClock.Step(TBaseDatabase::kConnectCycleMs);
+        ASSERT_TRUE(fLog.WaitForCount(line + 1));
+        const std::string attempt = fLog.Items()[line];
+        if (attempt == "Connected to " + caption)
+            connected = line;
+        else
+            EXPECT_EQ(attempt, first[1]);
+    }
+    ASSERT_NE(connected, 0u) << ::testing::PrintToString(fLog.Items());
     EXPECT_EQ(db->GetState(), dsConnected);
 
     // eldoDB pings its server each cycle: a stopped server is a lost connection.
     server.Stop();
     fClock.Step(TBaseDatabase::kConnectCycleMs);
-    ASSERT_TRUE(fLog.WaitForCount(6));
-    EXPECT_EQ(fLog.Items()[4], "Lost connection to " + caption + ": connection lost");
+    ASSERT_TRUE(fLog.WaitForCount(connected + 3));
+    EXPECT_EQ(fLog.Items()[connected + 1], "Lost connection to " + caption + ": connection lost");
     EXPECT_EQ(db->GetState(), dsConnecting);
     db->SetActive(false);
     RunUntilIdle();

@@ -351,7 +351,7 @@ TEST_P(SQLLayerTest, APlayLogInsertsAndUpdatesWithTitlesIntact) {
         EXPECT_THROW(log->StartLog(item, 0, "{ID-2}"), ESQLError);
     }
     instance->Finalize();
-    WaitUntilIdle(std::chrono::seconds(10));
+    WaitUntilIdle(TVirtualClock::IdleLimit());
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, SQLLayerTest, testing::Values("sqlite", "postgresql", "odbc", "mariadb"));

@@ -102,6 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize) {
     // A loaded desktop starts its players' loads on threads of their own: they
     // end before the next input, and before the run's end tears down what
     // they read.
-    WaitUntilIdle(TVirtualClock::kIdleLimit);
+    WaitUntilIdle(TVirtualClock::IdleLimit());
     return 0;
 }

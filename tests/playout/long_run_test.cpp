@@ -132,7 +132,7 @@ TEST(LongRunTransition, HardFixedTimeStartsOnTheFrameOfItsTime) {
                 added = true;
                 // What the add sets off (loading F, scheduling its start)
                 // runs its course before the clock moves on.
-                WaitUntilIdle(TVirtualClock::kIdleLimit);
+                WaitUntilIdle(TVirtualClock::IdleLimit());
             }
             if (TRef<IPlaylistItemMetadata> m = rig.Control().GetMetadataOfItem(f))
                 if (m->GetState() == pisPlaying) started = m->GetStartTime(sttStarted);
@@ -189,7 +189,7 @@ TEST(LongRunTransition, FixedTimeAtTheHandOverLetsTheRunningItemPlayOn) {
         // moment it starts and its start-next point falls on a known frame.
         rig.Control().Add(a);
         rig.Control().SetAutomation(true);
-        WaitUntilIdle(TVirtualClock::kIdleLimit);
+        WaitUntilIdle(TVirtualClock::IdleLimit());
         rig.Block();
         rig.Play();
         const TDateTime aStarted = rig.Control().GetMetadataOfItem(a)->GetStartTime(sttStarted);
@@ -200,7 +200,7 @@ TEST(LongRunTransition, FixedTimeAtTheHandOverLetsTheRunningItemPlayOn) {
             if (c.Backtimed) rig.Control().Add(b);
             rig.Control().Add(f);
         }
-        WaitUntilIdle(TVirtualClock::kIdleLimit);
+        WaitUntilIdle(TVirtualClock::IdleLimit());
         TDateTime bStarted = 0, fStarted = 0;
         rig.Run(2600, [&] {
             for (auto [item, started] : {std::pair(b, &bStarted), std::pair(f, &fStarted)})

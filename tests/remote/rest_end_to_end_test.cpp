@@ -17,7 +17,7 @@ TEST(RESTEndToEnd, PostedCommandsStartTheItemAndTheCardRendersIt) {
     rig.RigInstance().GetFactory()->RegisterClass(IRESTPlugin::IID,
                                                   TExecuteCommandRESTPlugin::ClassInfo.GetFactoryClass(), 0);
     rig.Control().Add(rig.Tone("A", rig.ToneFile("a.wav", 1000, 0.25f), 1));
-    WaitUntilIdle(TVirtualClock::kIdleLimit);
+    WaitUntilIdle(TVirtualClock::IdleLimit());
 
     TRef<TRESTRemote> remote = CreateObject<TRESTRemote>(rig.Instance());
     remote->SetBindAddress("127.0.0.1");
@@ -33,7 +33,7 @@ TEST(RESTEndToEnd, PostedCommandsStartTheItemAndTheCardRendersIt) {
                     "command=AUTOMATION%201%20ON;AUTOMATION%201%20PLAY",
                     {"Content-Type: application/x-www-form-urlencoded"}, "studio:pw");
     EXPECT_EQ(reply.Body, "ok");
-    WaitUntilIdle(TVirtualClock::kIdleLimit);
+    WaitUntilIdle(TVirtualClock::IdleLimit());
     EXPECT_TRUE(rig.Control().GetAutomation());
     const int64_t posted = rig.Elapsed();
     rig.Run(1500);

@@ -39,7 +39,7 @@ private:
     uint64_t fCount = 0;
 };
 
-inline bool RunGuiUntilIdle(std::chrono::milliseconds iLimit = TVirtualClock::kIdleLimit) {
+inline bool RunGuiUntilIdle(std::chrono::milliseconds iLimit = TVirtualClock::IdleLimit()) {
     TGuiEventCounter events;
     const auto giveUp = std::chrono::steady_clock::now() + iLimit;
     for (;;) {

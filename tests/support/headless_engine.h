@@ -83,7 +83,7 @@ inline void SaveHeadlessDesktop(const std::string& iFile,
     // The objects go on the instance's dispatcher: let it finish before
     // the instance (and that thread) goes.
     engine.Reset();
-    WaitUntilIdle(TVirtualClock::kIdleLimit);
+    WaitUntilIdle(TVirtualClock::IdleLimit());
 }
 
 } // namespace korvandi::test

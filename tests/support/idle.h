@@ -22,7 +22,7 @@ namespace korvandi::test {
 
 // Until every registered thread waits. A system that does not come to rest
 // within the (generous) limit fails the test, naming the threads still busy.
-inline bool RunUntilIdle(std::chrono::milliseconds iLimit = TVirtualClock::kIdleLimit) {
+inline bool RunUntilIdle(std::chrono::milliseconds iLimit = TVirtualClock::IdleLimit()) {
     if (WaitUntilAllThreadsWait(iLimit)) return true;
     ADD_FAILURE() << "The threads did not go idle within " << iLimit.count() / 1000
                   << " s; busy: " << DescribeBusyThreads();
@@ -31,7 +31,7 @@ inline bool RunUntilIdle(std::chrono::milliseconds iLimit = TVirtualClock::kIdle
 
 // The same for a test whose thread plays the main thread: at every idle point
 // the built-in main-thread loop runs what was posted to it, until nothing is.
-inline bool RunMainThreadUntilIdle(std::chrono::milliseconds iLimit = TVirtualClock::kIdleLimit) {
+inline bool RunMainThreadUntilIdle(std::chrono::milliseconds iLimit = TVirtualClock::IdleLimit()) {
     for (;;) {
         if (!RunUntilIdle(iLimit)) return false;
         if (ProcessMainThreadMessages() == 0) return true;

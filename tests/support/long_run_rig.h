@@ -256,29 +256,29 @@ private:
 public:
     ~TLongRunRig() {
         Close();
-        WaitUntilIdle(TVirtualClock::kIdleLimit);
+        WaitUntilIdle(TVirtualClock::IdleLimit());
     }
     // Lets the playlist and the module go; afterwards only the rig holds the instance.
     void Close() {
         if (!fControl) return;
-        WaitUntilIdle(TVirtualClock::kIdleLimit);
+        WaitUntilIdle(TVirtualClock::IdleLimit());
         if (fCartWall) {
             fCartWall->CloseAll();
-            WaitUntilIdle(TVirtualClock::kIdleLimit);
+            WaitUntilIdle(TVirtualClock::IdleLimit());
             fCartWall.Reset();
-            WaitUntilIdle(TVirtualClock::kIdleLimit);
+            WaitUntilIdle(TVirtualClock::IdleLimit());
         }
         for (int i = 0; i < fControl->GetPlayerCount(); ++i)
             fControl->GetPlayer(i)->RemoveObserver(fStartQueue);
         fControl->SetAutomation(false);
         fControl.Reset();
-        WaitUntilIdle(TVirtualClock::kIdleLimit);
+        WaitUntilIdle(TVirtualClock::IdleLimit());
         Dispatcher()->DeleteQueue(fStartQueue);
         fModule->Finalize();
         fModule.Reset();
-        WaitUntilIdle(TVirtualClock::kIdleLimit);
+        WaitUntilIdle(TVirtualClock::IdleLimit());
         fInstance->fRemote->RemoveObserver(fRemoteQueue);
-        WaitUntilIdle(TVirtualClock::kIdleLimit);
+        WaitUntilIdle(TVirtualClock::IdleLimit());
         Dispatcher()->DeleteQueue(fRemoteQueue);
         fInstance->ReleaseServices();
     }
@@ -298,7 +298,7 @@ public:
                                       TRef<IRecycleBinPlaylist>(CreateObject<TRecycleBinPlaylist>(Instance())));
         fCartWall = TCartWallControl::Create(Instance());
         fCartWall->GetPlayer(0)->GetStack()->Add(iCartItem);
-        WaitUntilIdle(TVirtualClock::kIdleLimit);
+        WaitUntilIdle(TVirtualClock::IdleLimit());
     }
     ICartWallControl* CartWall() { return fCartWall.Get(); }
     // Starts the first cart from its beginning, as its button does.
@@ -351,7 +351,7 @@ public:
     void Play() {
         fControl->SetAutomation(true);
         fControl->AutomationPlay();
-        WaitUntilIdle(TVirtualClock::kIdleLimit);
+        WaitUntilIdle(TVirtualClock::IdleLimit());
     }
 
     // One block: the clock moves by it, the card renders it, its syncs are
@@ -360,7 +360,7 @@ public:
     // point comes when they and what they set off are done.
     void Block() {
         fClock.Advance(static_cast<uint64_t>(fBlockFrames) * 1000 / kRigFormat.SampleRate);
-        WaitUntilIdle(TVirtualClock::kIdleLimit);
+        WaitUntilIdle(TVirtualClock::IdleLimit());
     }
     // Runs whole blocks for at least iMilliseconds; iEachBlock runs after every block.
     void Run(uint64_t iMilliseconds, const std::function<void()>& iEachBlock = {}) {
@@ -406,7 +406,7 @@ public:
     int InstanceRefs() { return fInstance->Refs(); }
     // After Close: the references left once the threads have let go (1: the rig's own).
     int RefsLeftAfterClose() {
-        WaitUntilIdle(TVirtualClock::kIdleLimit);
+        WaitUntilIdle(TVirtualClock::IdleLimit());
         return fInstance->Refs();
     }
     int Executed() const { return fExecuted; }
@@ -587,7 +587,7 @@ inline TLongRunResult RunProgramme(TLongRunRig& iRig, int iHours, const TRunOpti
     // Automation loads the first item; a block lets its decoder fill, so it
     // sounds with the block that starts it, as every later one does.
     iRig.Control().SetAutomation(true);
-    WaitUntilIdle(TVirtualClock::kIdleLimit);
+    WaitUntilIdle(TVirtualClock::IdleLimit());
     iRig.Block();
     iRig.Play();
     TLongRunResult result;

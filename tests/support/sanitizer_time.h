@@ -6,13 +6,10 @@
 // where other work takes the cores the process would run on. A fault such a
 // limit is there to show (a hang) still shows as the limit passing.
 
-#include <sched.h>
-
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
-#include <string>
+
+#include "platform/machine_load.h"
 
 namespace korvandi::test {
 
@@ -33,31 +30,6 @@ inline constexpr bool kSanitizerBuild = kRealTimeScale > 1;
 // below that, so a hang fails the test with what it waited for rather than
 // being cut off by CTest without a word.
 inline constexpr std::chrono::seconds kLongestScaledLimit{240};
-
-// The most MachineLoad() answers. A machine loaded more than four times over
-// would grow the longer limits (60 s for a program to start) past what CTest
-// allows; such a load slows a test down, and a limit four times its own still
-// tells a slow process from a hung one.
-inline constexpr double kMostMachineLoad = 4;
-
-// How many times over the machine's cores are wanted, at least 1 and at most
-// kMostMachineLoad: read once, from the load of the last minute or the tasks
-// that run right now, whichever is more (the minute's average follows a load
-// that just began only slowly).
-inline double MachineLoad() {
-    static const double load = [] {
-        double minute = 0;
-        std::string tasks;
-        std::ifstream("/proc/loadavg") >> minute >> tasks >> tasks >> tasks;
-        // "running/all"; this process's own thread is one of the running.
-        const double running = std::max(std::atof(tasks.c_str()) - 1, 0.0);
-        cpu_set_t cores;
-        CPU_ZERO(&cores);
-        const int count = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
-        return std::clamp(std::max(minute, running) / std::max(count, 1), 1.0, kMostMachineLoad);
-    }();
-    return load;
-}
 
 // iLimit grown with the build and the machine's load, at most kLongestScaledLimit
 // (and never less than iLimit).
