@@ -89,10 +89,4 @@ TMergePlaylistForm::~TMergePlaylistForm() {
     fComparer.Reset();
 }
 
-void ShowMergePlaylistDialog(QWidget* iOwner, const TRef<IPlaylist>& iOld, const TRef<IPlaylist>& iNew,
-                             const TRef<IInstanceData>& iInstance) {
-    TFormPtr<TMergePlaylistForm> form(new TMergePlaylistForm(iOwner, iOld, iNew, iInstance));
-    form->exec();
-}
-
 } // namespace korvandi

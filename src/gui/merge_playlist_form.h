@@ -51,8 +51,4 @@ private:
     TPlaylistComparerTreeView* fView = nullptr;
 };
 
-// Shows the merge dialog for the two playlists modally.
-void ShowMergePlaylistDialog(QWidget* iOwner, const TRef<IPlaylist>& iOld, const TRef<IPlaylist>& iNew,
-                             const TRef<IInstanceData>& iInstance);
-
 } // namespace korvandi

@@ -181,11 +181,6 @@ std::vector<std::string> ReadTextFileLines(const std::string& iFilename) {
     return SplitTextLines(TextFileBytesToUTF8(ReadFileOrFail(iFilename)));
 }
 
-std::vector<std::string> ReadRawFileLines(const std::string& iFilename) {
-    const std::string bytes = ReadFileOrFail(iFilename);
-    return SplitTextLines(WithoutSignature(bytes));
-}
-
 std::vector<std::string> ReadTextFileRecords(const std::string& iFilename, char iDelimiter) {
     return SplitTextRecords(TextFileBytesToUTF8(ReadFileOrFail(iFilename)), iDelimiter);
 }

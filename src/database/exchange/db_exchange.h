@@ -97,8 +97,6 @@ std::string JoinFieldList(const std::vector<std::string>& iFields, char iDelimit
 // adds no empty line. A file that is not valid UTF-8 is read as Windows-1252.
 // Raises EMessage with the file system's text when the file cannot be read.
 std::vector<std::string> ReadTextFileLines(const std::string& iFilename);
-// The raw lines of a file, undecoded (a leading UTF-8 signature dropped).
-std::vector<std::string> ReadRawFileLines(const std::string& iFilename);
 // The text split into lines as ReadTextFileLines does.
 std::vector<std::string> SplitTextLines(std::string_view iText);
 // The records of a CSV-like text: its lines as SplitTextLines gives them, but
@@ -107,7 +105,7 @@ std::vector<std::string> SplitTextLines(std::string_view iText);
 // text ends inside a quoted field, the lines from that record on are plain lines.
 std::vector<std::string> SplitTextRecords(std::string_view iText, char iDelimiter = ',');
 // The records of a text file (decoded as ReadTextFileLines does), or of its
-// raw bytes (as ReadRawFileLines).
+// raw bytes, undecoded (a leading UTF-8 signature dropped).
 std::vector<std::string> ReadTextFileRecords(const std::string& iFilename, char iDelimiter = ',');
 std::vector<std::string> ReadRawFileRecords(const std::string& iFilename, char iDelimiter = ',');
 // Writes the lines as UTF-8, each followed by CR LF. The file is replaced in
