@@ -279,7 +279,12 @@ void DrawWaveform(QImage& iImage, const QRect& iRect, const TWaveformDrawing& iD
     }
     // The rows lie inside the item's part; the bottom row ends a pixel above its edge.
     PlaceCueLabels(labels, QRect(QPoint(iRect.left(), top), QPoint(iRect.right(), bottom - 2)));
+    // Each label on a box of the background, so that a line or the waveform
+    // running through it does not cross its letters.
+    QColor labelBack = ToQColor(iSkin.GetColor(wcBackground));
+    labelBack.setAlpha(208);
     for (size_t i = 0; i < labels.size(); ++i) {
+        painter.fillRect(labels[i].Rect.adjusted(-1, 0, 1, 0), labelBack);
         painter.setPen(QPen(texts[i].second, 1));
         painter.drawText(QPoint(labels[i].Rect.left(), labels[i].Rect.top() + metrics.ascent()), texts[i].first);
     }

@@ -372,17 +372,20 @@ TEST_F(EngineTest, ADesktopThatCannotBeReadIsReportedWithItsName) {
     for (const TCase& c : cases) {
         const std::string file = Path(c.Name);
         if (c.Content) fData.WriteFile(c.Name, c.Content);
-        if (file.ends_with("pipe.kvd")) ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        if (file.ends_with("pipe.kvd")) {
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        }
         Control(0)->Clear();
         try {
             engine.LoadDesktop(file);
             ADD_FAILURE() << c.Name << " loaded";
         } catch (const EMessage& e) {
             EXPECT_EQ(std::string(e.what()).rfind("Error opening " + file + ": ", 0), 0u) << e.what();
-            if (file.ends_with("pipe.kvd"))
+            if (file.ends_with("pipe.kvd")) {
                 EXPECT_NE(std::string(e.what()).find("Cannot open file \"" + file + "\". Not a regular file"),
                           std::string::npos)
                     << e.what();
+            }
         }
         EXPECT_EQ(Titles(*Control(0)), c.First) << c.Name;
         EXPECT_EQ(Titles(*Control(1)), std::vector<std::string>{"before"}) << c.Name;

@@ -223,27 +223,48 @@ TEST_F(ProgressPanelTest, AutoHideShowsTheBarWhilePlaying) {
     EXPECT_TRUE(fPanel->isVisible());
 }
 
-// The bar's pass runs only while its window is seen; back in sight it shows
-// the player that started meanwhile at once.
+// The bar's pass runs only while its window is seen: minimised, hidden, or
+// unmapped by a window manager behind the toolkit's back (another workspace).
+// Back in sight it shows the player that started meanwhile at once.
 TEST_F(ProgressPanelTest, TheBarStopsWhileItsWindowIsOutOfSight) {
     MakePanel();
     ASSERT_TRUE(fPanel->IsPolling());
-    for (const bool minimise : {true, false}) {
-        SCOPED_TRACE(minimise ? "minimised" : "hidden");
-        if (minimise)
-            fWindow->showMinimized();
-        else
-            fWindow->hide();
+    enum TAway { Minimised, Hidden, Unmapped };
+    // While away: the first playlist starts, the second starts, the second stops.
+    const struct {
+        TAway Away;
+        int Playlist;
+        bool Start;
+        int Then; // the playlist whose player the bar shows once back
+    } cases[] = {{Minimised, 0, true, 0}, {Hidden, 1, true, 1}, {Unmapped, 1, false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Away == Minimised ? "minimised" : c.Away == Hidden ? "hidden" : "unmapped");
+        if (c.Away == Unmapped && !OnXServer()) continue; // only an X server unmaps
+        IPlayerControl* const before = Shown();
+        switch (c.Away) {
+        case Minimised: fWindow->showMinimized(); break;
+        case Hidden: fWindow->hide(); break;
+        case Unmapped: ASSERT_TRUE(MapFromOutside(*fWindow, false)); break;
+        }
         ASSERT_TRUE(SyncWithWindowSystem());
         RunGuiUntilIdle();
         EXPECT_FALSE(fPanel->IsPolling());
-        Play(minimise ? 0 : 1);
-        EXPECT_EQ(Shown(), minimise ? nullptr : Player(0, 0));
-        fWindow->showNormal();
+        if (c.Start) {
+            Play(c.Playlist);
+        } else {
+            fEngine->GetPlaybackControl(c.Playlist)->AutomationStop();
+            Tick();
+        }
+        // Out of sight, the bar did not follow.
+        EXPECT_EQ(Shown(), before);
+        if (c.Away == Unmapped)
+            ASSERT_TRUE(MapFromOutside(*fWindow, true));
+        else
+            fWindow->showNormal();
         ASSERT_TRUE(WaitUntilExposed(*fWindow));
         RunGuiUntilIdle();
         EXPECT_TRUE(fPanel->IsPolling());
-        EXPECT_EQ(Shown(), Player(minimise ? 0 : 1, 0));
+        EXPECT_EQ(Shown(), Player(c.Then, 0));
     }
 }
 

@@ -170,6 +170,27 @@ inline bool WaitUntilExposed(QWidget& iWidget) {
     return SyncWithWindowSystem();
 }
 
+// Whether the program runs on an X server (not on the offscreen platform).
+inline bool OnXServer() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return QGuiApplication::platformName() == QLatin1String("xcb") && x11 && x11->connection();
+}
+
+// Unmaps or maps iWidget's window on the X server without the toolkit asking
+// for it, as a window manager does when it shows another workspace: the
+// widget stays "visible" to Qt, and only the server's events tell. Then waits
+// for the server as SyncWithWindowSystem does. Needs OnXServer().
+inline bool MapFromOutside(QWidget& iWidget, bool iMapped) {
+    xcb_connection_t* x = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const auto window = static_cast<xcb_window_t>(iWidget.window()->winId());
+    if (iMapped)
+        xcb_map_window(x, window);
+    else
+        xcb_unmap_window(x, window);
+    xcb_flush(x);
+    return SyncWithWindowSystem();
+}
+
 // Shows iWidget's window and waits until it is exposed (WaitUntilExposed).
 inline bool ShowExposed(QWidget& iWidget) {
     iWidget.show();
