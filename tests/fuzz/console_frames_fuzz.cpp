@@ -3,7 +3,8 @@
 // (escaped, with 06h/05h answers) and its 16-byte TCP frames, and the Barth
 // D.MAX's messages. The first byte chooses the console, the second the chunk
 // size. Rules: the buffers stay within their bounds; every packet the serial
-// framer hands on was answered 06h and reads back the same once framed again;
+// framer hands on was answered 06h and reads back the same once framed again,
+// unless its checksum is 0Ah, which the serial link cannot carry;
 // a TCP packet never carries more than 8 data bytes; the D.MAX messages hold
 // no more bytes than were fed.
 
@@ -35,6 +36,9 @@ void SerialFrames(std::string_view iInput, size_t iChunk) {
                 ++packets;
                 if (iID > kRM4200DIDMask) Fail("an ID beyond 29 bits", iInput);
                 if (iData.size() > kRM4200DMaxData) return;
+                // A body whose checksum is 0Ah cannot travel: the checksum goes
+                // unescaped, and a frame with 0Ah before its end byte is dropped.
+                if (RM4200DChecksum(RM4200DBody(iID, iData)) == static_cast<uint8_t>(kRM4200DEscape)) return;
                 TRM4200DSerialFramer again;
                 bool same = false;
                 again.Add(
