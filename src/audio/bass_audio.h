@@ -81,11 +81,6 @@ std::string BassDeviceOptionText(TBassDeviceOption iOption);
 // The configuration key: the value's name without "bdo".
 std::string BassDeviceOptionKey(TBassDeviceOption iOption);
 
-// The speaker flag of a speaker-pair index 0..5 (0: the whole output).
-inline uint32_t SpeakerFlag(int iSpeakers) {
-    return static_cast<uint32_t>(iSpeakers) << 24;
-}
-
 // Opens and closes sound cards and the mixers of their outputs for the
 // sources and devices that use them, counting users. Device numbers are this
 // run's positions in the card list; device 0 is the null output.

@@ -122,7 +122,6 @@ public:
     TTimeValue GetMinCueIn() { return GetLocked(fMinCueIn); }
     TTimeValue GetEndTime() { return GetLocked(fEndTime); }
     TTimeValue GetStartPosition() { return GetLocked(fStartPosition); }
-    const std::shared_ptr<TMixer>& GetTargetMixer() const { return fTargetMixer; }
 
     void SetOnItemStart(TItemStartEvent iValue);
     void SetOnItemStop(TItemStopEvent iValue);

@@ -99,8 +99,6 @@ public:
     TALGraphicButton* PreviewButton() const { return fPreview; }
     TEditActionListForm* ActivateEditor() const { return fActivateEditor; }
     TEditActionListForm* DeactivateEditor() const { return fDeactivateEditor; }
-    const TALButtonSkin& WorkingSkin() const { return fSkin; }
-    const std::string& GetWorkingCaption(TButtonState iState) const { return fCaptions[iState]; }
 
     std::function<std::optional<TFontDesc>(const TFontDesc&)> ChooseFont;
     // The colour dialog for the fill (iBorder false) or border colour of the tab's state.

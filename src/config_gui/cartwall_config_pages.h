@@ -83,14 +83,8 @@ public:
     QCheckBox* EnabledBox() const { return fEnabled; }
     QSpinBox* CountXEdit() const { return fCountX; }
     QSpinBox* CountYEdit() const { return fCountY; }
-    QSpinBox* EOFWarningEdit() const { return fEOFWarning; }
-    QLineEdit* DefaultSetEdit() const { return fDefaultSet; }
-    QPushButton* DefaultSetButton() const { return fDefaultSetButton; }
     QComboBox* DisplayModeBox() const { return fDisplayMode; }
     QComboBox* ClickCommandBox() const { return fClickCommand; }
-    QComboBox* TimeFormatRemainBox() const { return fTimeFormatRemain; }
-    QComboBox* TimeFormatElapsedBox() const { return fTimeFormatElapsed; }
-    QComboBox* TimeFormatRampBox() const { return fTimeFormatRamp; }
 
 private:
     // The engine information's cart players: X × Y when enabled, else 0.
@@ -127,12 +121,6 @@ public:
     void SaveConfig() override;
 
     QTabWidget* Tabs() const { return fTabs; }
-    QListWidget* ControlOptionsList() const { return fControlOptions; }
-    QListWidget* GUIOptionsList() const { return fGUIOptions; }
-    QListWidget* PlayerOptionsList() const { return fPlayerOptions; }
-    QListWidget* ButtonsList() const { return fButtons; }
-    QListWidget* ProgressBarList() const { return fProgressBar; }
-    QListWidget* WaveformList() const { return fWaveform; }
 
 private:
     QTabWidget* fTabs;
@@ -160,11 +148,8 @@ public:
                                   bool iRuntime);
     void SaveConfig() override;
 
-    QRadioButton* EmbeddedButton() const { return fEmbedded; }
     QRadioButton* OwnWindowButton() const { return fOwnWindow; }
-    QListWidget* EmbeddedOptionsList() const { return fEmbeddedOptions; }
     QComboBox* MonitorBox() const { return fMonitor; }
-    QListWidget* WindowOptionsList() const { return fWindowOptions; }
 
 private:
     QRadioButton* fEmbedded;

@@ -34,9 +34,7 @@ public:
     void LoadFromObject() override;
     void SaveToObject() override;
 
-    QRadioButton* MP3Button() const { return fMP3; }
     QRadioButton* OggVorbisButton() const { return fOggVorbis; }
-    QRadioButton* WAVButton() const { return fWAV; }
     QComboBox* MP3Mode() const { return fMP3Mode; }
     QComboBox* MP3Bitrate() const { return fMP3Bitrate; }
     QLineEdit* MP3Options() const { return fMP3Options; }

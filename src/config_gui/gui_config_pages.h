@@ -33,9 +33,6 @@ public:
     void SaveConfig() override;
 
     QComboBox* MonitorBox() const { return fMonitor; }
-    QComboBox* LocaleBox() const { return fLocale; }
-    QSpinBox* UpdateIntervalEdit() const { return fUpdateInterval; }
-    QComboBox* ClockFormatBox() const { return fClockFormat; }
     QListWidget* OptionList() const { return fOptions; }
 
 private:
@@ -72,7 +69,6 @@ public:
     void SaveConfig() override;
 
     QListWidget* OptionList() const { return fOptions; }
-    QLineEdit* ExtensionsEdit() const { return fExtensions; }
     QListWidget* FolderList() const { return fFolders; }
     QPushButton* AddButton() const { return fAdd; }
     QPushButton* RemoveButton() const { return fRemove; }

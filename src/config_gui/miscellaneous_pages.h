@@ -115,7 +115,6 @@ public:
     void ApplyConfig() override;
 
     QLineEdit* ConfigPasswordEdit() const { return fConfigPassword; }
-    QLineEdit* ShutdownPasswordEdit() const { return fShutdownPassword; }
 
 private:
     QLineEdit* fConfigPassword;

@@ -35,10 +35,8 @@ public:
                                     std::string iSectionPattern);
 
     const TRef<IConfigObjectList>& List() const { return fList; }
-    const TFactoryClassList& ItemClasses() const { return FactoryClasses(); }
     TConfigObjectListTreeView* View() const { return fView; }
     const std::string& Category() const { return fCategory; }
-    const std::string& SectionPattern() const { return fSectionPattern; }
 
     void SaveConfig() override;
 

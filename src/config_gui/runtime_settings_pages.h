@@ -129,7 +129,6 @@ public:
     QSpinBox* EndMonEdit() const { return fEndMon; }
     QComboBox* PriorityBox() const { return fPriority; }
     QSpinBox* RecycleBinEdit() const { return fRecycleBin; }
-    QLineEdit* CustomExportEdit() const { return fCustomExport; }
 
     // The running process's priority class (GetProcessPriority and
     // SetProcessPriority of the platform).
@@ -170,8 +169,6 @@ public:
     TDataFoldersConfigPageForm(const TClass& iClass, QWidget* iOwner, const TRef<IInstanceData>& iInstance,
                                bool iRuntime);
 
-    QLineEdit* RootFolderEdit() const { return fRootFolder; }
-    QLineEdit* ConfigFolderEdit() const { return fConfigFolder; }
     // Opens the folder with the desktop's file manager.
     std::function<void(const std::string&)> ExploreFolder;
 

@@ -111,7 +111,7 @@ void TDBGeneratePlaylistsAction::DoExecute(int, int iTimeOffset) {
     if (!fIncludeCurrent) start = HourSlotOf(start + kOneHour);
     const std::string caption = database->GetCaption();
     SystemLog(lcInfo, fmt::sprintf(_(kInitializingMiniScheduler), caption));
-    TDBPlaylistGenerator generator(GetInstance(), start, database, fSeedSource);
+    TDBPlaylistGenerator generator(GetInstance(), start, database);
     for (int32_t i = 0; i < hours; ++i, start += kOneHour) {
         TDateTimeParts parts = DecodeDateTime(start);
         if (parts.Hour == 0) {

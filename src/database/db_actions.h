@@ -58,9 +58,6 @@ public:
     bool GetOverwrite() override { return GetBooleanLocked(fOverwrite); }
     void SetOverwrite(bool iValue) override { SetBooleanChanged(fOverwrite, iValue, cdForceUpdate); }
 
-    // The seed source of the generator the action makes (the clock unless a test sets one).
-    void SetSeedSource(TDBPlaylistGenerator::TSeedSource iValue) { fSeedSource = std::move(iValue); }
-
 protected:
     void AssignContent(const TRef<IPersistentListItem>& iItem) override;
     // Hours that do not read keep 1; the flags are set by their elements' presence.
@@ -72,7 +69,6 @@ private:
     int32_t fHours = 1;
     bool fIncludeCurrent = false;
     bool fOverwrite = false;
-    TDBPlaylistGenerator::TSeedSource fSeedSource = &TDBPlaylistGenerator::ClockSeed;
 };
 
 } // namespace korvandi

@@ -178,8 +178,6 @@ public:
     void SetProtocol(const std::string& iValue) override {
         SetStringChanged(fProtocol, iValue, cdDBConnectionDetails);
     }
-    // The configured client encoding; kept, while the connection always speaks UTF-8.
-    std::string GetEncoding() { return GetStringLocked(fEncoding); }
 
     TRef<ISQLPreparedStatement> PrepareInsertStatement(const std::string& iFieldName,
                                                        const std::string& iSQL) override;

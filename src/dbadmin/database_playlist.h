@@ -40,7 +40,6 @@ public:
 
     // The unique id of the connection the playlist belongs to.
     std::string GetDatabaseUniqueID() { return GetStringLocked(fDatabaseUniqueID); }
-    void SetDatabaseUniqueID(const std::string& iValue) { SetStringChanged(fDatabaseUniqueID, iValue, 0); }
 
     uint8_t GetFixedTimeWait() override;
     void SetFixedTimeWait(uint8_t iValue) override;

@@ -65,7 +65,6 @@ public:
 
     QToolButton* ImportButton() const { return fImportButton; }
     QAction* ImportAction() const { return fImportAction; }
-    QAction* CueSheetAction() const { return fCueSheetAction; }
 
     // Import is enabled while the page shows a list.
     void alToolbarUpdate() override;

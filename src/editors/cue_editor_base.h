@@ -105,7 +105,6 @@ public:
     void SetItem(const TRef<IPlaylistItem>& iItem);
     const TRef<IPlaylistItem>& Item() const { return fItem; }
     TCuePositionTypes Shown() const { return fShown; }
-    bool AutoCueAvailable() const { return fAutoCueAvailable; }
     TCueButton* Button(TCuePositionType iType, TCueButtonKind iKind) const;
     // The cue point as the row shows it (a copy taken when the item changed).
     TTimeValue ShownPosition(TCuePositionType iType) const { return fPositions[iType]; }
@@ -201,7 +200,6 @@ public:
     TCuePositionTypes FavoriteMarkers() const { return fFavoriteMarkers; }
     TCueMarkerTreeView* FavoriteView() const { return fFavoriteView; }
     TCueMarkerTreeView* AllView() const { return fAllView; }
-    TEditCueDataForm* CueDataPage() const { return fCueDataPage; }
     QTabWidget* Pages() const { return fPages; }
     QWidget* TopPanel() const { return fTopPanel; }
     TALGraphicButton* TransportButton(TTransportButton iButton) const { return fTransport[iButton]; }

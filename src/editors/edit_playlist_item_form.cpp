@@ -243,7 +243,6 @@ TEditPlaylistItemForm::TEditPlaylistItemForm(QWidget* iOwner, const TRef<IInstan
 }
 
 TEditPlaylistItemForm::~TEditPlaylistItemForm() {
-    if (fOnDestroy) GuardBackgroundGuiCall([this] { fOnDestroy(*this); });
     if (TRef<IConfiguration> config = Instance()->GetConfig())
         GuardBackgroundGuiCall(
             [&] { config->WriteInteger(kItemDialogCategory, kItemDialogSection, "Height", height()); });

@@ -74,7 +74,6 @@ public:
     TBaseEditPlaylistItemPageForm(const TClass& iClass, QWidget* iOwner, const TRef<IInstanceData>& iInstance);
     ~TBaseEditPlaylistItemPageForm() override;
 
-    const TClass& PageClass() const { return static_cast<const TClass&>(FormClass()); }
     // The working item and metadata the page edits (set by the dialog).
     const TRef<IPlaylistItem>& Item() const { return fItem; }
     const TRef<IPlaylistItemMetadata>& Metadata() const { return fMetadata; }
@@ -127,7 +126,6 @@ public:
 
     // Called on OK of a non-modal dialog; clearing ioRelease keeps the dialog.
     using TOKHandler = std::function<void(TEditPlaylistItemForm&, bool& ioRelease)>;
-    using TDestroyHandler = std::function<void(TEditPlaylistItemForm&)>;
 
     TEditPlaylistItemForm(QWidget* iOwner, const TRef<IInstanceData>& iInstance, const TRef<IPlaylistItem>& iItem,
                           const TRef<IPlaylistItemMetadata>& iMetadata, bool iStartPFL, bool iEndMonAtStart,
@@ -141,7 +139,6 @@ public:
 
     const TRef<IPlaylistItem>& Item() const { return fItem; }
     const TRef<IPlaylistItem>& WorkingItem() const { return fWorkingItem; }
-    const TRef<IPlaylistItemMetadata>& WorkingMetadata() const { return fWorkingMetadata; }
     const TRef<ISourceControl>& Preview() const { return fPreview; }
     const std::vector<TBaseEditPlaylistItemPageForm*>& Pages() const { return fPages; }
     QTabWidget* PageControl() const { return fPageControl; }
@@ -150,13 +147,11 @@ public:
     QPushButton* ExportButton() const { return fExportButton; }
     QAction* ExportTagAction() const { return fExportTag; }
     QAction* ExportKMDAction() const { return fExportKMD; }
-    QAction* ExportDatabaseAction() const { return fExportDatabase; }
     QWidget* PlaybackPanel() const { return fPlaybackPanel; }
     QToolButton* PlayButton() const { return fPlayButton; }
     QToolButton* EndMonButton() const { return fEndMonButton; }
     QSlider* PositionBar() const { return fPositionBar; }
     void SetOnOK(TOKHandler iHandler) { fOnOK = std::move(iHandler); }
-    void SetOnDestroy(TDestroyHandler iHandler) { fOnDestroy = std::move(iHandler); }
 
     // The preview: made when missing and handed to every page.
     TRef<ISourceControl> CreatePreviewSourceControl();
@@ -202,7 +197,6 @@ private:
     TRef<IDatabase> fDatabase;
     std::vector<TBaseEditPlaylistItemPageForm*> fPages;
     TOKHandler fOnOK;
-    TDestroyHandler fOnDestroy;
     bool fReleased = false;
     bool fSettingPosition = false;
 

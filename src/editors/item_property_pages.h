@@ -51,12 +51,8 @@ public:
     QPlainTextEdit* ArtistsMemo() const { return fArtists; }
     QComboBox* TypeBox() const { return fType; }
     QLineEdit* DurationEdit() const { return fDuration; }
-    QLineEdit* UrlEdit() const { return fUrl; }
     QLabel* UrlLabel() const { return fUrlLabel; }
     QTableWidget* AttributeGrid() const { return fAttributes; }
-    QLabel* ColorPanel() const { return fColorPanel; }
-    QPushButton* ColorClearButton() const { return fColorClear; }
-    QLabel* IconPanel() const { return fIconPanel; }
     // The proposed values of an attribute: the row's value, then the configured ones.
     QStringList AttributePickList(int iRow) const;
     // As the colour dialog's OK and the Clear button do.
@@ -120,14 +116,9 @@ public:
     bool SupportsItem(const TRef<IPlaylistItem>&, const TRef<IPlaylistItemMetadata>&) override { return true; }
     void ItemChanged(uint64_t iFlags) override;
 
-    QComboBox* TimingBox() const { return fTiming; }
-    QTimeEdit* FixedTimeEdit() const { return fFixedTime; }
-    QCheckBox* HourlyBox() const { return fHourly; }
     QListWidget* OptionList() const { return fOptions; }
     QSpinBox* SettingEdit(TSetting iSetting) const { return fSettings[iSetting]; }
     QGroupBox* SettingsGroup() const { return fSettingsGroup; }
-    TEditActionListForm* StartActionsEditor() const { return fStartActions; }
-    TEditActionListForm* StopActionsEditor() const { return fStopActions; }
 
 private:
     void TimingChanged();

@@ -36,17 +36,13 @@ public:
     TMassEditItemForm(QWidget* iOwner, const TRef<IPlaylist>& iSelection, const TRef<IInstanceData>& iInstance);
     ~TMassEditItemForm() override;
 
-    const TRef<IPlaylist>& WorkingCopy() const { return fWorkingCopy; }
     TTextPlaylistTreeView* View() const { return fView; }
     QLineEdit* TitleEdit() const { return fTitle; }
     QPlainTextEdit* ArtistsMemo() const { return fArtists; }
-    QLineEdit* EndingEdit() const { return fEnding; }
     QComboBox* TypeList() const { return fType; }
-    QPlainTextEdit* CommentMemo() const { return fComment; }
     QComboBox* AttributeNameBox() const { return fAttributeName; }
     QComboBox* AttributeValueBox() const { return fAttributeValue; }
     QPushButton* AttributeApplyButton() const { return fAttributeApply; }
-    QPushButton* ColorResetButton() const { return fColorReset; }
     QSpinBox* AmplificationEdit() const { return fAmplification; }
     QPushButton* OkButton() const { return fOkButton; }
 

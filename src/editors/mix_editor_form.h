@@ -104,7 +104,6 @@ public:
     TMultiWaveformEditor* Editor() const { return fEditor; }
     TALGraphicButton* ToolButton(TToolButton iButton) const { return fToolButtons[iButton]; }
     TALGraphicCueButton* CueButton(TCuePositionType iType) const { return fCueButtons[iType]; }
-    QLabel* ElapsedTime() const { return fElapsed; }
     const std::vector<TMixSnapshot>& UndoList() const { return fUndoList; }
     const std::vector<TMixSnapshot>& RedoList() const { return fRedoList; }
     // Null until the first play or jump.

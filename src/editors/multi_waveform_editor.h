@@ -117,7 +117,6 @@ public:
     QImage Frame();
     QRect TitlesRect() const { return fTitlesRect; }
     QRect TimelineRect() const { return fTimelineRect; }
-    QScrollBar* ScrollBar() const { return fScrollBar; }
     QMenu* PopupMenu() const { return fPopupMenu; }
 
     // The 50 ms timer: redraws when the play position moved by a pixel.

@@ -47,7 +47,6 @@ public:
     TBaseBrowserHostForm* BrowserHost() const { return fBrowserHost; }
     // The folder the window's tree opens on: the desktop folder, else the home folder.
     static std::string StartFolder();
-    QWidget* BrowserPanel() const { return fBrowserPanel; }
     QWidget* RightPanel() const { return fRightPanel; }
     // The dialog shown in the right panel, or null.
     TEditPlaylistItemForm* Dialog() const { return fDialog.data(); }

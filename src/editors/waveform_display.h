@@ -185,12 +185,10 @@ public:
     // The work of a paint without the paint: peaks fetched and images drawn
     // as flagged. Answers whether the analyzer still works.
     bool UpdateFrame();
-    bool IsBusy() const { return fBusy; }
     const QImage& WaveformImage() const { return fWaveformImage; }
     const QImage& TimelineImage() const { return fTimelineImage; }
     QRect WaveformRect() const { return fWaveformRect; }
     QRect TimelineRect() const { return fTimelineRect; }
-    QScrollBar* ScrollBar() const { return fScrollBar; }
     TTimeValue GetPreviewPosition() const { return fPreviewPosition; }
     // The envelope being edited while a point is dragged.
     TRef<IEnvelope> GetEditedEnvelope() const { return fEdit.Envelope; }

@@ -37,7 +37,6 @@ public:
     QListWidget* Credits() const { return fCredits; }
     QListWidget* Localization() const { return fLocalization; }
     QPushButton* CloseButton() const { return fCloseButton; }
-    QPushButton* HomepageButton() const { return fHomepageButton; }
 
     void btnCloseClick();
     // Opens the home page in the system's web browser.

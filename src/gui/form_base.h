@@ -300,7 +300,6 @@ public:
     TBaseConfigForm(const TClass& iClass, QWidget* iOwner, const TRef<IInstanceData>& iInstance,
                     TRef<IInterface> iObject, void* iParams);
 
-    const TClass& ConfigClass() const { return static_cast<const TClass&>(FormClass()); }
     const TRef<IInterface>& ConfiguredObject() const { return fObject; }
     void* Params() const { return fParams; }
     QWidget* MainPanel() const { return fMainPanel; }

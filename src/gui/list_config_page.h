@@ -48,7 +48,6 @@ public:
 
     TBaseListTreeView* ListView() const { return fListView; }
     const TFactoryClassList& FactoryClasses() const { return fFactoryClasses; }
-    void* ConfigParameter() const { return fConfigParameter; }
 
     QToolBar* ToolBar() const { return fToolBar; }
     QToolButton* AddButton() const { return fAddButton; }

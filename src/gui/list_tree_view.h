@@ -230,7 +230,6 @@ public:
     // Sorting follows the header: a click on a column sorts by it ascending,
     // a second click reverses. Without auto-sort the view keeps list order.
     void SetAutoSort(bool iValue);
-    bool GetAutoSort() const { return fAutoSort; }
     int GetSortColumn() const { return fSortColumn; }
     Qt::SortOrder GetSortOrder() const { return fSortOrder; }
     void SetSortColumn(int iColumn, Qt::SortOrder iOrder);
@@ -295,7 +294,6 @@ protected:
     virtual void RebuildNodes();
 
     void SetListChangeType(std::string iValue) { fListChangeType = std::move(iValue); }
-    const std::string& ListChangeType() const { return fListChangeType; }
     void SetLastUpdateState(int32_t iValue) { fLastUpdateState = iValue; }
 
     void contextMenuEvent(QContextMenuEvent* iEvent) override;
@@ -357,7 +355,6 @@ protected:
     virtual void ItemMetadataChanged(const TRef<IInterface>& iItem, TListTreeNode* iNode) {}
 
     void SetItemChangeTypes(std::string iItemChange, std::string iMetadataChange);
-    TRef<IObservableList> ObservableList() const { return fObservableList; }
 
 private:
     TRef<IObservableList> fObservableList;

@@ -40,7 +40,6 @@ public:
     ~TMergePlaylistForm() override;
 
     TPlaylistComparerTreeView* View() const { return fView; }
-    TRef<IPlaylistComparer> Comparer() const { return fComparer; }
     QWidget* MainPanel() const { return fMainPanel; }
     QWidget* BottomPanel() const { return fBottomPanel; }
 

@@ -88,7 +88,6 @@ void TPersistentListTreeView::UpdateEditCommands() {
 }
 
 void TPersistentListTreeView::SetHideSelection(bool iValue) {
-    fHideSelection = iValue;
     // The inactive colours are those of the palette the view would have of its own.
     const QPalette standard = parentWidget() ? parentWidget()->palette() : QApplication::palette(this);
     QPalette colours = palette();

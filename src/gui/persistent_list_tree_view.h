@@ -37,7 +37,6 @@ class TPersistentListTreeView : public TObservableListTreeView,
 public:
     TPersistentListTreeView(QWidget* iOwner, TRef<IInstanceData> iInstance);
 
-    TRef<IPersistentList> PersistentList() const { return fPersistentList; }
     // The clipboard format of the shown list; 0 when it is not persistent.
     uint16_t ClipboardFormat() const { return fClipboardFormat; }
 
@@ -59,7 +58,6 @@ public:
 
     // Whether the selection is hidden while the view does not have the focus
     // (on at creation).
-    bool GetHideSelection() const { return fHideSelection; }
     void SetHideSelection(bool iValue);
 
 
@@ -115,7 +113,6 @@ private:
     QAction* fPasteAction = nullptr;
     TDragOverHandler fOnDragOver;
     TDragDropHandler fOnDragDrop;
-    bool fHideSelection = false;
 };
 
 // The local files of a drop, one entry each, in drop order.

@@ -60,7 +60,6 @@ public:
 
     void BeginUpdate();
     void EndUpdate();
-    int UpdateCount() const { return fUpdateCount; }
 
 private:
     void Changing();

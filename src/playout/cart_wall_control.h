@@ -68,9 +68,6 @@ public:
     TRef<IXMLElement> SaveAsXML(const TRef<IXMLDocument>& iDocument) override;
     void LoadFromXML(const TRef<IXMLNode>& iXML) override;
 
-    // The player options the wall gives its carts.
-    TPlayerControlOptions GetCartOptions() { return GetLocked(fCartOptions); }
-
 protected:
     void HandleMessage(const TRef<IBaseMessage>& iMessage) override;
     void BeforeDestruction() override;

@@ -107,8 +107,6 @@ public:
     int GetCartPlayerCount() override;
     void SetCartPlayerCount(int iValue) override;
 
-    TEngineOptions GetEngineOptions() { return GetLocked(fOptions); }
-
 protected:
     // The engine is found through the client list and observes its parts.
     virtual void SubscribeAll();

@@ -122,7 +122,6 @@ struct TAst {
         Kids.push_back(std::move(iKid));
         return Kids.back().get();
     }
-    TAst* Kid(size_t iIndex) const { return iIndex < Kids.size() ? Kids[iIndex].get() : nullptr; }
 };
 
 using TAstPtr = std::unique_ptr<TAst>;

@@ -177,7 +177,7 @@ void TScriptEngine::Compile(const std::string& iText)
 {
     auto program = std::make_unique<TCompiledProgram>();
     try {
-        TPreprocessor preprocessor(fIncludeReader ? fIncludeReader : FileIncludeReader(fRootFolder, fScriptFile), PreprocessorLimits);
+        TPreprocessor preprocessor(FileIncludeReader(fRootFolder, fScriptFile), PreprocessorLimits);
         for (const std::string& name : fDefines)
             preprocessor.Define(name);
         TParser parser(preprocessor.Run(fScriptFile, iText));

@@ -70,8 +70,6 @@ public:
     void SetScriptFile(const std::string& iFile);
     // The folder that "$rootfolder\" include names start from.
     void SetRootFolder(const std::string& iFolder) { fRootFolder = iFolder; }
-    // Replaces the reader of included files (by default FileIncludeReader).
-    void SetIncludeReader(TIncludeReader iReader) { fIncludeReader = std::move(iReader); }
     void Define(const std::string& iName) { fDefines.push_back(iName); }
     TPreprocessorLimits PreprocessorLimits;
     TRuntimeLimits RuntimeLimits;
@@ -121,7 +119,6 @@ private:
     std::string fScriptFile = "main";
     std::string fScriptFolder;
     std::string fRootFolder;
-    TIncludeReader fIncludeReader;
     std::vector<std::string> fDefines;
 };
 

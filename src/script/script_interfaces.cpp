@@ -168,13 +168,6 @@ TNativeObject* TNativeArgs::Object(size_t i) const
     return static_cast<TNativeObject*>(fArgs[i]->R.Get());
 }
 
-void TNativeArgs::SetObject(size_t i, TNativeRef iObject)
-{
-    if (ArgType(i)->Kind != TTypeKind::Interface)
-        ThrowScript(StandardClasses().Exception, "Parameter " + std::to_string(i + 1) + " is no interface");
-    StoreInterface(*ArgType(i), std::move(iObject), *fArgs[i]);
-}
-
 void TNativeArgs::ResultObject(TNativeRef iObject)
 {
     if (!fSignature.Result || fSignature.Result->Kind != TTypeKind::Interface)

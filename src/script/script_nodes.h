@@ -601,20 +601,17 @@ public:
     TCell& Result() { return *fResult; }
     const TType* ResultType() const { return fSignature.Result; }
 
-    // Interface parameters: the object (null for nil). Storing an object
-    // into an interface parameter or result asks it for that interface;
-    // an object without it is the script's error "Interface not supported".
+    // Interface parameters: the object (null for nil). Storing an object into
+    // an interface result asks it for that interface; an object without it is
+    // the script's error "Interface not supported".
     TNativeObject* Object(size_t i) const;
-    void SetObject(size_t i, TNativeRef iObject);
     void ResultObject(TNativeRef iObject);
     // Procedural parameters.
     TScriptProcedure Procedure(size_t i) const;
-    // WideString parameters and results, as UTF-16.
+    // WideString parameters, as UTF-16.
     const std::u16string& WideStr(size_t i) const;
-    void ResultWideStr(std::u16string v);
     // Variant parameters and results (null: Unassigned).
     const TVariantObject* Var(size_t i) const { return static_cast<const TVariantObject*>(fArgs[i]->R.Get()); }
-    void ResultVar(TObjectRef iVariant) { fResult->R = std::move(iVariant); }
 
 private:
     TCell** fArgs;

@@ -669,11 +669,6 @@ const std::u16string& TNativeArgs::WideStr(size_t i) const
     return CellWide(*fArgs[i]);
 }
 
-void TNativeArgs::ResultWideStr(std::u16string v)
-{
-    SetCellWide(*fResult, std::move(v));
-}
-
 TVariantRef TVariantLibrary::Null()
 {
     return TVariantRef(new TVariantObject); // a new value is Null

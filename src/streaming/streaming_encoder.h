@@ -149,9 +149,6 @@ public:
     TRef<IBassDSPPluginList> GetDSPPlugins() override;
     int GetListeners() override;
 
-    // The regions the mix carries (instance regions, clamped to what one
-    // mixer of the sound layer holds).
-    int GetRegionCount() const { return fRegionCount; }
     // Frames the pull thread rendered so far.
     TFrames RenderedFrames() const;
     // How often the pull thread renders what is due and hands it on, and how

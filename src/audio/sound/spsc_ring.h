@@ -126,7 +126,6 @@ public:
         // Relaxed: a hint only; neither side relies on it for ordering.
         return fTail.load(std::memory_order_relaxed) - fHead.load(std::memory_order_relaxed);
     }
-    bool EmptyApprox() const { return SizeApprox() == 0; }
 
 private:
     // Runs of elements that may wrap round the end of the slots.

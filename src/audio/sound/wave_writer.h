@@ -33,7 +33,6 @@ public:
     // Completes the header with the final sizes and closes the file.
     void Close();
 
-    TFrames FramesWritten() const { return fFrames; }
     const std::string& FileName() const { return fFileName; }
 
 private:

@@ -24,8 +24,6 @@ public:
     TPeakDecoder(const TPeakDecoder&) = delete;
     TPeakDecoder& operator=(const TPeakDecoder&) = delete;
 
-    // Samples of all channels together.
-    int64_t GetSampleCount() const { return fSamples; }
     TTimeValue GetDuration() const;
 
     // Fills oPeaks with chunk iIndex of level iLevel; peaks past the end of

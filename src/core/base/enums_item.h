@@ -182,18 +182,6 @@ const TEnumTypeInfo& EnumTypeInfo(TCuePositionType);
 inline std::string PlaylistItemTypeToStr(TPlaylistItemType v) {
     return EnumToStr(v);
 }
-inline std::string PlaylistItemStateToStr(TPlaylistItemState v) {
-    return EnumToStr(v);
-}
-inline std::string PlaylistItemCategoryToStr(TPlaylistItemCategory v) {
-    return EnumToStr(v);
-}
-inline std::string PlaylistItemOptionToStr(TPlaylistItemOption v) {
-    return EnumToStr(v);
-}
-inline std::string PlaylistItemFlagToStr(TPlaylistItemFlag v) {
-    return EnumToStr(v);
-}
 inline std::string TimingToStr(TTiming v) {
     return EnumToStr(v);
 }
@@ -224,9 +212,6 @@ inline std::string PlaylistItemOptionToDisplayName(TPlaylistItemOption v) {
     return EnumToDisplayName(v);
 }
 inline std::string TimingToDisplayName(TTiming v) {
-    return EnumToDisplayName(v);
-}
-inline std::string AutoFillMethodToDisplayName(TAutoFillMethod v) {
     return EnumToDisplayName(v);
 }
 inline std::string CuePositionTypeToDisplayName(TCuePositionType v) {

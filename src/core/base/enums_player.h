@@ -202,9 +202,6 @@ inline std::string CartwallControlOptionToStr(TCartwallControlOption v) {
 inline std::string StandardActionListToStr(TStandardActionList v) {
     return EnumToStr(v);
 }
-inline std::string RepositoryItemToStr(TRepositoryItem v) {
-    return EnumToStr(v);
-}
 // "Player", "Cartwall", "PFL", "ErrorCheck"; "" for an ordinal outside the list.
 inline std::string PlayerTypeToStr(TPlayerType v) {
     return EnumToStr(v);
@@ -220,13 +217,7 @@ inline std::string PlayerControlOptionToDisplayName(TPlayerControlOption v) {
 inline std::string PlaybackControlOptionToDisplayName(TPlaybackControlOption v) {
     return EnumToDisplayName(v);
 }
-inline std::string CartwallControlOptionToDisplayName(TCartwallControlOption v) {
-    return EnumToDisplayName(v);
-}
 inline std::string StandardActionListToDisplayName(TStandardActionList v) {
-    return EnumToDisplayName(v);
-}
-inline std::string RepositoryItemToDisplayName(TRepositoryItem v) {
     return EnumToDisplayName(v);
 }
 

@@ -140,19 +140,7 @@ const TEnumTypeInfo& EnumTypeInfo(TFileManagementOption);
 const TEnumTypeInfo& EnumTypeInfo(TLogCategory);
 const TEnumTypeInfo& EnumTypeInfo(TDefaultDirectory);
 
-inline std::string FeatureToStr(TKorvandiFeature v) {
-    return EnumToStr(v);
-}
 inline std::string GlobalOptionToStr(TGlobalOption v) {
-    return EnumToStr(v);
-}
-inline std::string EngineOptionToStr(TEngineOption v) {
-    return EnumToStr(v);
-}
-inline std::string FileImportOptionToStr(TFileImportOption v) {
-    return EnumToStr(v);
-}
-inline std::string FileManagementOptionToStr(TFileManagementOption v) {
     return EnumToStr(v);
 }
 inline std::string LogCategoryToStr(TLogCategory v) {
@@ -166,12 +154,6 @@ inline std::string FeatureToDisplayName(TKorvandiFeature v) {
     return EnumToDisplayName(v);
 }
 inline std::string GlobalOptionToDisplayName(TGlobalOption v) {
-    return EnumToDisplayName(v);
-}
-inline std::string FileImportOptionToDisplayName(TFileImportOption v) {
-    return EnumToDisplayName(v);
-}
-inline std::string FileManagementOptionToDisplayName(TFileManagementOption v) {
     return EnumToDisplayName(v);
 }
 inline std::string LogCategoryToDisplayName(TLogCategory v) {

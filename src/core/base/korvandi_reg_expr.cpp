@@ -160,31 +160,19 @@ void TKorvandiRegExpr::SetExpression(std::string_view iExpression) {
     fImpl->compiled = false;
     fImpl->offsets.clear();
 }
-const std::string& TKorvandiRegExpr::GetExpression() const {
-    return fImpl->expression;
-}
 
 void TKorvandiRegExpr::SetInputString(std::string_view iInput) {
     fImpl->input = std::string(iInput);
     fImpl->offsets.clear();
-}
-const std::string& TKorvandiRegExpr::GetInputString() const {
-    return fImpl->input;
 }
 
 void TKorvandiRegExpr::SetModifierI(bool iIgnoreCase) {
     if (fImpl->ignoreCase != iIgnoreCase) fImpl->compiled = false;
     fImpl->ignoreCase = iIgnoreCase;
 }
-bool TKorvandiRegExpr::GetModifierI() const {
-    return fImpl->ignoreCase;
-}
 void TKorvandiRegExpr::SetModifierG(bool iGreedy) {
     if (fImpl->greedy != iGreedy) fImpl->compiled = false;
     fImpl->greedy = iGreedy;
-}
-bool TKorvandiRegExpr::GetModifierG() const {
-    return fImpl->greedy;
 }
 
 bool TKorvandiRegExpr::Exec() {

@@ -35,17 +35,13 @@ public:
 
     // The pattern; compiled when first used, raising ERegExpr when malformed.
     void SetExpression(std::string_view iExpression);
-    const std::string& GetExpression() const;
 
     void SetInputString(std::string_view iInput);
-    const std::string& GetInputString() const;
 
     // Per-object switches of the rules: match without regard to letter case,
     // and make all quantifiers lazy (greedy off).
     void SetModifierI(bool iIgnoreCase);
-    bool GetModifierI() const;
     void SetModifierG(bool iGreedy);
-    bool GetModifierG() const;
 
     // Searches the input from its start / the given input.
     bool Exec();

@@ -87,16 +87,13 @@ private:
 
 class TWriteLock {
 public:
-    explicit TWriteLock(IMutex& iMutex) : fMutex(iMutex), fUndisturbed(fMutex.BeginWrite()) {}
+    explicit TWriteLock(IMutex& iMutex) : fMutex(iMutex) { fMutex.BeginWrite(); }
     ~TWriteLock() { fMutex.EndWrite(); }
     TWriteLock(const TWriteLock&) = delete;
     TWriteLock& operator=(const TWriteLock&) = delete;
-    // BeginWrite's answer: false when another writer came in while waiting.
-    bool Undisturbed() const { return fUndisturbed; }
 
 private:
     IMutex& fMutex;
-    bool fUndisturbed;
 };
 
 } // namespace korvandi

@@ -97,7 +97,6 @@ protected:
 class TTempFileStream final : private detail::TTempFileHolder, public TFileStream {
 public:
     TTempFileStream(const TRef<ITempFile>& iFile, uint16_t iMode);
-    const TRef<ITempFile>& GetTempFile() const { return fTempFile; }
 };
 
 } // namespace korvandi

@@ -148,7 +148,5 @@ std::string ExtractFileNameNoExt(std::string_view iPath);
 // "%d.%d" major and minor; with iWithRelease ".%d" release, and with both flags " Build %d".
 std::string FormatVersionString(int iMajor, int iMinor, int iRelease, int iBuild, bool iWithBuild,
                                 bool iWithRelease);
-// The version text of the running program, "" when it cannot be read.
-std::string GetProgramVersionString(bool iWithBuild, bool iWithRelease);
 
 } // namespace korvandi

@@ -43,7 +43,6 @@ public:
                                                   const TVariantArray& iParameters) override {
         return fClass.CreateWithParameters(iInstance, iParameters);
     }
-    const TClassInfo& GetClassInfo() const { return fClass; }
 
 private:
     const TClassInfo& fClass;

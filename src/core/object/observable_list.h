@@ -74,7 +74,6 @@ protected:
     // its members' own change type, for instance).
     void SetItemChangeType(std::string iValue) { fItemChangeType = std::move(iValue); }
     void SetListItemChangeType(std::string iValue) { fListItemChangeType = std::move(iValue); }
-    void SetMetadataChangeType(std::string iValue) { fMetadataChangeType = std::move(iValue); }
     void SetListMetadataChangeType(std::string iValue) { fListMetadataChangeType = std::move(iValue); }
 
 private:

@@ -129,9 +129,7 @@ protected:
     void SetIntegerChanged(int32_t& f, int32_t v, uint32_t c) { SetChanged(f, v, c); }
     uint32_t GetCardinalLocked(const uint32_t& f) { return GetLocked(f); }
     void SetCardinalChanged(uint32_t& f, uint32_t v, uint32_t c) { SetChanged(f, v, c); }
-    int64_t GetInt64Locked(const int64_t& f) { return GetLocked(f); }
     uint16_t GetWordLocked(const uint16_t& f) { return GetLocked(f); }
-    void SetSmallIntChanged(int16_t& f, int16_t v, uint32_t c) { SetChanged(f, v, c); }
     uint8_t GetByteLocked(const uint8_t& f) { return GetLocked(f); }
     void SetByteChanged(uint8_t& f, uint8_t v, uint32_t c) { SetChanged(f, v, c); }
     template <class E> void SetEnumChanged(E& f, E v, uint32_t c) { SetChanged(f, v, c); }

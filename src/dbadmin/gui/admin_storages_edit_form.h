@@ -38,8 +38,6 @@ public:
     QLineEdit* LocalFolderEdit() const { return fLocalFolder; }
     QLineEdit* ImportFolderEdit() const { return fImportFolder; }
     QPushButton* DefaultLocationButton() const { return fDefaultLocationButton; }
-    QPushButton* LocalFolderButton() const { return fLocalFolderButton; }
-    QPushButton* ImportFolderButton() const { return fImportFolderButton; }
     QPushButton* OkButton() const { return fOk; }
 
 private:

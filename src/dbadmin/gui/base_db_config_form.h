@@ -64,8 +64,6 @@ public:
     QLineEdit* CaptionEdit() const { return fCaption; }
 
 protected:
-    // The page's column of groups; groups added go above its closing stretch.
-    QVBoxLayout* AdvancedLayout() const { return fAdvancedLayout; }
     // A group added at the end of the page "Advanced".
     QGroupBox* AddAdvancedGroup(const char* iCaption, const char* iName);
     // A new page with a column of groups, inserted at iIndex (-1: at the end).

@@ -103,14 +103,9 @@ public:
     TRef<IProgressIndicator> CreateSubIndicator() override;
 
 protected:
-    // Adds the back end's own commands; called once the window is built.
-    virtual void AddBackendCommands() {}
     void showEvent(QShowEvent* iEvent) override;
     void closeEvent(QCloseEvent* iEvent) override;
     bool eventFilter(QObject* iWatched, QEvent* iEvent) override;
-
-    QMenu* DatabaseMenu() const { return fDatabaseMenu; }
-    QMenu* AdministrationMenu() const { return fAdministrationMenu; }
 
 private:
     TDBMainWindowLinks Links();

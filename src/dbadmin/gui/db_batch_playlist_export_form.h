@@ -48,7 +48,6 @@ public:
     QDateEdit* FirstDayEdit() const { return fFirstDay; }
     QDateEdit* LastDayEdit() const { return fLastDay; }
     QCheckBox* HourBox(int iHour) const { return fHours[iHour]; }
-    QPushButton* AllButton() const { return fAll; }
     QPushButton* NoneButton() const { return fNone; }
     QComboBox* CategoryCombo() const { return fCategory; }
     QLineEdit* OutputFolderEdit() const { return fOutputFolder; }

@@ -63,7 +63,6 @@ public:
     QDateEdit* FirstDayEdit() const { return fFirstDay; }
     QComboBox* HourCombo() const { return fHour; }
     QComboBox* CategoryCombo() const { return fCategory; }
-    QLabel* CategoryLabel() const { return fCategoryLabel; }
     QComboBox* SplitCombo() const { return fSplit; }
     QTimeEdit* DurationEdit() const { return fDuration; }
     QLineEdit* TextEdit() const { return fText; }

@@ -43,12 +43,10 @@ public:
     const std::vector<TImportStorage>& Storages() const { return fStorages; }
     bool ScanFinished() const { return fScanFinished; }
     bool Importing() const { return fImporting; }
-    bool ImportedAnything() const { return fImportedAnything; }
     // "OK" and "Cancel", as clicked.
     void StartImport();
     void CancelClicked();
 
-    TTextPlaylistTreeView* PreviewView() const { return fView; }
     QComboBox* TypeBox() const { return fType; }
     QComboBox* FolderBox() const { return fFolder; }
     QComboBox* StorageBox() const { return fStorage; }

@@ -61,16 +61,11 @@ public:
 
     QMenu* PopupMenu() const { return fPopupMenu; }
     QAction* CopyAction() const { return fCopyAction; }
-    QAction* MassEditAction() const { return fMassEditAction; }
     QAction* PropertiesAction() const { return fPropertiesAction; }
     // Puts the selected items on the clipboard.
     void CopySelection();
     // Edits the selected items at once and saves each of them.
     void MassEdit();
-
-    const TDBItemCacheObject& CacheRowAt(int iCacheRow) const {
-        return fRows[static_cast<size_t>(iCacheRow)];
-    }
 
     // IDragDataProvider: the selection as a playlist.
     bool SupportsDragData(const TGUID& iGUID) override;

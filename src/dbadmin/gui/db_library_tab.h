@@ -72,7 +72,6 @@ public:
     // "Unsorted") and whether it has child nodes in the tree.
     void SetBrowserNode(TDatabaseTreeNodeType iKind, int iID, bool iHasChildren);
     TDatabaseTreeNodeType GetBrowserNodeKind() const { return fBrowserNode; }
-    int GetBrowserNodeID() const { return fBrowserNodeID; }
     // Shows the items of the browser's node: its item query and the
     // statement that tells whether an item still belongs to the node.
     void ShowItemQuery(TRef<ISQLPreparedStatement> iQuery, TRef<ISQLPreparedStatement> iMembershipCheck);
@@ -111,7 +110,6 @@ public:
     QToolBar* LibraryToolbar() const { return fToolbar; }
     QMenu* NewItemMenu() const { return fNewItemMenu; }
     QMenu* SynchronizeMenu() const { return fSyncMenu; }
-    QMenu* LibraryExportMenu() const { return fExportMenu; }
     QMenu* DatabaseExportMenu() const { return fDatabaseExportMenu; }
     QAction* ImportLibraryAction() const { return fImportLibrary; }
 

@@ -65,7 +65,6 @@ public:
     QLineEdit* DatabaseEdit() const { return fDatabase; }
     QLineEdit* UserEdit() const { return fUser; }
     QLineEdit* PasswordEdit() const { return fPassword; }
-    QCheckBox* ManagementLoginCheck() const { return fManagementLogin; }
     QPushButton* TestDefaultLoginButton() const { return fTestDefault; }
     QPushButton* SetupButton() const { return fSetup; }
     QLineEdit* SetupUserEdit() const { return fSetupUser; }
@@ -75,8 +74,6 @@ public:
     QCheckBox* UseDefaultLoginCheck() const { return fUseDefaultLogin; }
     QPushButton* CreateRolesButton() const { return fCreateRoles; }
     QPushButton* SetPermissionsButton() const { return fSetPermissions; }
-    QSpinBox* CacheHoursEdit() const { return fCacheHours; }
-    QSpinBox* CacheIntervalEdit() const { return fCacheInterval; }
 
 protected:
     // The layout of the group "Server Parameters", for a back end's own rows.

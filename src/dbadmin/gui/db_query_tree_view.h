@@ -74,7 +74,6 @@ public:
     // Clears the selection, keeps the statement, loads its rows, repaints
     // and calls the change callback. Null empties the list.
     void SetQuery(TRef<ISQLPreparedStatement> iStatement);
-    TRef<ISQLPreparedStatement> GetQuery() const { return fQuery; }
     // Runs the statement again, keeping the selected, top and focused rows
     // (by id) where they are still in the result.
     virtual void Refresh();
@@ -86,7 +85,6 @@ public:
 
     // The indicator the loading reports to (the main window sets itself).
     void SetProgressIndicator(TRef<IProgressIndicator> iProgress);
-    TRef<IProgressIndicator> GetProgressIndicator() const { return fProgress; }
     // Set by the browser: a statement with one parameter (an item id) that
     // answers a row while the item still belongs to the shown node.
     void SetMembershipCheck(TRef<ISQLPreparedStatement> iStatement) {

@@ -72,8 +72,6 @@ public:
     QPushButton* AddRequestButton() const { return fAddRequest; }
     QPushButton* IgnoreRequestButton() const { return fIgnoreRequest; }
     TConfigObjectListTreeView* DatabaseView() const { return fDatabases; }
-    TDBServerClientListConfigPageForm* ClientPage() const { return fClientPage; }
-    TSystemLogTreeView* StatusView() const { return fStatus; }
     QSystemTrayIcon* TrayIcon() const { return fTray; }
 
 protected:

@@ -16,10 +16,6 @@ public:
     // Loads the storages at once.
     TDBStorageTreeView(QWidget* iOwner, TRef<IKorvandiDB> iDB, TRef<IInstanceData> iInstance);
 
-    const TDBStorageCacheObject& CacheRowAt(int iCacheRow) const {
-        return fRows[static_cast<size_t>(iCacheRow)];
-    }
-
     int CacheRowCount() const override { return static_cast<int>(fRows.size()); }
     int CacheRowID(int iCacheRow) const override { return fRows[static_cast<size_t>(iCacheRow)].Storage; }
     QString CellText(int iCacheRow, int iColumn) const override;

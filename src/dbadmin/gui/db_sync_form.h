@@ -71,14 +71,12 @@ public:
     QListWidget* MissingFilesView() const { return fMissingView; }
     QCheckBox* SelectAllNew() const { return fSelectAllNew; }
     QCheckBox* SelectAllMissing() const { return fSelectAllMissing; }
-    QCheckBox* DisableAutoCue() const { return fDisableAutoCue; }
     QComboBox* TypeBox() const { return fType; }
     QComboBox* FolderBox() const { return fFolder; }
     QPushButton* ImportButton() const { return fImport; }
     QPushButton* DeleteButton() const { return fDelete; }
     QPushButton* FixButton() const { return fFix; }
     QLabel* MessagePanel() const { return fMessage; }
-    QLabel* DetailPanel() const { return fDetail; }
     QProgressBar* ProgressBar() const { return fProgress; }
 
 protected:

@@ -60,7 +60,6 @@ public:
     QTimeEdit* FixTimeEdit() const { return fFixTime; }
     QLineEdit* OpenerEdit() const { return fOpener; }
     QLineEdit* CloserEdit() const { return fCloser; }
-    QCheckBox* ContainerCheck() const { return fContainer; }
 
 protected:
     // A group on the "General" page above the common groups.

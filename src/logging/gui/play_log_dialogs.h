@@ -58,7 +58,6 @@ public:
     QTabWidget* Pages() const { return fPages; }
     QListWidget* ItemTypes() const { return fItemTypes; }
     QListWidget* Regions() const { return fRegions; }
-    QWidget* RegionsPage() const { return fRegionsPage; }
 
 protected:
     // A new tab "General" in front of the filter tabs, shown first; its layout.

@@ -20,11 +20,9 @@ public:
     explicit TAutoMainForm(const TRef<IInstanceData>& iInstance);
 
     QWidget* MainPanel() const { return fMainPanel; }
-    QWidget* LeftPanel() const { return fLeftPanel; }
     QSplitter* PlaylistPanel() const { return fPlaylistPanel; }
     QWidget* RightPanel() const { return fRightPanel; }
     QWidget* PlayerGrid() const { return fPlayerGrid; }
-    QSplitter* LeftRightSplitter() const { return fLeftRight; }
 
     // The grid takes the tallest preferred height of the player windows (0
     // without any), and the status bar stays below it.

@@ -73,7 +73,6 @@ public:
     bool IsMouseOver() const { return fMouseOver; }
     // A transparent button paints no fill: its parent shows through.
     void SetTransparent(bool iValue);
-    bool GetTransparent() const { return fTransparent; }
 
     QSize sizeHint() const override;
 

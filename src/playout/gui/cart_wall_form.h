@@ -124,7 +124,6 @@ public:
     const std::vector<TFavorite>& Favorites() const { return fFavorites; }
     // The favourite selected, -1 for none.
     int SelectedFavorite() const { return fSelectedFavorite; }
-    QWidget* TopBar() const { return fTopBar; }
     QToolBar* Toolbar() const { return fToolbar; }
     QComboBox* FavoritesDropDown() const { return fDropDown; }
     QTabBar* FavoritesTabs() const { return fTabs; }

@@ -32,9 +32,6 @@ public:
     std::vector<std::string> GetMessageTypes() override;
     void ReceiveMessage(const TRef<IBaseMessage>& iMessage) override { TInstanceObject::ReceiveMessage(iMessage); }
 
-    bool HasShowHandler() const { return static_cast<bool>(fShowHandler); }
-    bool HasHideHandler() const { return static_cast<bool>(fHideHandler); }
-
 protected:
     void HandleMessage(const TRef<IBaseMessage>& iMessage) override;
 

@@ -129,7 +129,6 @@ public:
     bool Searching() const { return fSearching; }
     int MinChars() const { return fMinChars; }
     const std::vector<std::string>& History() const { return fHistory; }
-    const std::vector<std::string>& ExpandedTerms() const { return fExpandedTerms; }
     QComboBox* DatabaseCombo() const { return fDatabaseCombo; }
     QComboBox* RequestCombo() const { return fRequest; }
     QPushButton* SearchButton() const { return fButton; }

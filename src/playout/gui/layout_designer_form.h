@@ -132,7 +132,6 @@ public:
     TControlPosition* FindPosition(const std::string& iName) const;
     QListWidget* ObjectList() const { return fObjects; }
     QSpinBox* LeftBox() const { return fLeft; }
-    QSpinBox* TopBox() const { return fTop; }
     QSpinBox* WidthBox() const { return fWidth; }
     QSpinBox* HeightBox() const { return fHeight; }
     QCheckBox* ResizingBox() const { return fResizing; }

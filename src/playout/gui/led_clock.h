@@ -131,7 +131,6 @@ public:
                                   TBaseToolWindowForm* iWindow);
 
     TLEDClock* PreviewClock() const { return fPreview; }
-    QPushButton* DotColorButton() const { return fDotButton; }
     QPushButton* BackgroundColorButton() const { return fBackgroundButton; }
     void SelectDotColor();
     void SelectBackgroundColor();

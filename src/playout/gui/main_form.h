@@ -118,7 +118,6 @@ public:
     TMainFormOptions MainWindowOptions() const { return fMainWindowOptions; }
     int TotalPlayerCount() const { return fTotalPlayerCount; }
     std::string ClockFormat() const { return fClockFormat; }
-    TLogCategories StatusBarLogCategories() const { return fStatusBarLogCategories; }
     QToolBar* Toolbar() const { return fToolbar; }
     TMainStatusBar* StatusBar() const { return fStatusBar; }
     TSystemLogViewerForm* SystemLogViewer() const { return fSystemLogViewer; }
@@ -129,7 +128,6 @@ public:
     QWidget* CartWallForm() const { return fCartWallForm; }
     // Cart wall window (TCartWallForm): its own window or embedded, and the options of each way.
     bool CartWallOwnWindow() const { return fCartWallOwnWindow; }
-    TCartwallWindowOptions CartWallWindowOptions() const { return fCartWallWindowOptions; }
     TCartwallEmbeddedOptions CartWallEmbeddedOptions() const { return fCartWallEmbeddedOptions; }
     QWidget* ProgressPanel() const { return fProgressPanel; }
     // The screen objects, each owning its window.

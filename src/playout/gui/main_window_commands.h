@@ -64,8 +64,6 @@ public:
     // The "Database" command and its toolbar entry shown or hidden.
     void ShowDatabaseCommand(bool iVisible);
 
-    bool ToolbarList() const { return fToolbarList; }
-    bool ToolbarCaptions() const { return fToolbarCaptions; }
     bool ToolbarAutoSize() const { return fToolbarAutoSize; }
     bool ControlPanelLocked() const { return fControlPanelLocked; }
 

@@ -59,7 +59,6 @@ public:
     QToolButton* CloseButton() const { return fClose; }
     QLabel* TimePanel() const { return fTime; }
     const TRef<ISourceControl>& SourceControl() const { return fSourceControl; }
-    TPlaylistDropTarget* DropTarget() const { return fDropTarget; }
 
     // A PFL source control for the item on the PFL player's device, started;
     // it replaces the one loaded. A failure leaves the window as it was and

@@ -100,7 +100,6 @@ public:
     bool VertGridLines() const { return fVertGridLines; }
     bool GridLinesSolid() const { return fGridSolid; }
     const std::string& ClockFormat() const { return fClockFormat; }
-    const TPlaybackStyleRules& StyleRules() const { return fRules; }
     bool ColumnWidthsFromSkin() const { return fColWidthsSet; }
     // The formats of the overlay and the ramp's separator (the 50 ms pass).
     const std::string& TimeFormatDuration() const { return fTimeFormatDuration; }

@@ -135,19 +135,15 @@ public:
     IWaveformView* WaveformView() const { return fWaveform; }
     // The PFL cue editor while one is open.
     TBaseInstanceForm* CueEditor() const { return fCueEditorHost.Editor(); }
-    TPlayerButtons GetVisibleButtons() const { return fVisibleButtons; }
     TPlayerButtons GetActiveButtons() const { return fActiveButtons; }
     TPlayerButtons GetEnabledButtons() const { return fEnabledButtons; }
     TPlayerDisplayMode GetDisplayMode() const { return fDisplayMode; }
     void SetDisplayMode(TPlayerDisplayMode iMode);
     TPlayerCommand GetClickCommand() const { return fClickCommand; }
-    const std::string& GetRampPrefix() const { return fLook.RampPrefix(); }
     TColor GetBackgroundColor() const { return fPanels.BackgroundColor(); }
-    TColor GetStateColorSetting(TPlayerState iState) const { return fLook.StateColor(iState); }
     const TFontDesc& GetFont(TPlayerFontCategory iCategory, TPlayerState iState) const {
         return fLook.Font(iCategory, iState);
     }
-    const TProgressBarColors& GetProgressBarColors() const { return fLook.ProgressBarColors(); }
     bool XMLLayoutInUse() const { return fPanels.LayoutInUse(); }
 
     // The button of a visible value (none for btnJump and hidden ones).

@@ -204,7 +204,6 @@ public:
                                TBaseToolWindowForm* iWindow);
 
     QLabel* Preview() const { return fPreview; }
-    const std::string& GetChosenFilename() const { return fFilename; }
     // Shows the picture of the file; a file that cannot be read is reported
     // and the previous choice stays.
     void ChooseFile(const std::string& iFilename);

@@ -66,7 +66,6 @@ public:
     TBaseTextToolWindowForm(const TClass& iClass, QWidget* iOwner, const TRef<IInstanceData>& iInstance);
 
     // Put in front of the look's keys; set before the configuration is read.
-    const std::string& GetKeyPrefix() const { return fKeyPrefix; }
     void SetKeyPrefix(std::string iValue) { fKeyPrefix = std::move(iValue); }
 
     QLabel* TextPanel() const { return fText; }
@@ -144,7 +143,6 @@ public:
                                   TBaseToolWindowForm* iWindow);
 
     TBaseTextToolWindowForm* TextWindow() const;
-    QWidget* AppearancePage() const { return fAppearancePage; }
     // Adds a group of fields of a derived dialog below those already on the page.
     void AddToAppearance(QWidget* iWidget);
     TTextLookEditor* LookEditor() const { return fLook; }

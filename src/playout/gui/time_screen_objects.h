@@ -176,7 +176,6 @@ public:
     void SetCountdownType(TPlayerCountdownType iValue) { fCountdownType = iValue; }
     TPlayerCountdownOptions GetOptions() const { return fOptions; }
     void SetOptions(TPlayerCountdownOptions iValue) { fOptions = iValue; }
-    const std::string& GetRampSeparator() const { return fRampSeparator; }
 
     // "%s (%s)": the description and the type's display name.
     std::string GetCaption() override;

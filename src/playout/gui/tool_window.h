@@ -250,8 +250,6 @@ public:
     QComboBox* AlignBox() const { return fAlign; }
     QCheckBox* AutoHideBox() const { return fAutoHide; }
     QSpinBox* BorderWidthBox() const { return fBorderWidth; }
-    QFrame* BorderColorSwatch() const { return fBorderColorSwatch; }
-    QPushButton* SelectBorderColorButton() const { return fSelectBorderColor; }
     QGroupBox* RemoteGroup() const { return fRemoteGroup; }
     QLineEdit* RemoteIDEdit() const { return fRemoteID; }
     QColor SwatchColor() const { return fSwatchColor; }

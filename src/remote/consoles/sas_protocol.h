@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -89,14 +88,6 @@ enum : uint8_t {
     SAS_SET_OUTPUT_KS = 128,
     SAS_OUTPUT_KS = 129,
 };
-
-struct TCommandName {
-    const char* Name;
-    uint8_t Code;
-};
-
-// Every named command in code order: what scripts see as constants.
-std::span<const TCommandName> CommandNames();
 
 // The frame of one command; raises when iData holds more than kMaxDataBytes.
 std::string BuildFrame(uint8_t iCommand, std::string_view iData);

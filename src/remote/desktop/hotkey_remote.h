@@ -178,7 +178,6 @@ public:
     // Switches the PFL keys on or off (and stores nothing).
     void SetPFLActive(bool iValue) override;
     const TSysHotKey& NormalKeys() const { return fNormal; }
-    const TSysHotKey& PFLKeys() const { return fPFL; }
 
 protected:
     void HandleMessage(const TRef<IBaseMessage>& iMessage) override;

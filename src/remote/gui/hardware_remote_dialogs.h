@@ -111,8 +111,6 @@ public:
     QPushButton* AddButton() const { return fAdd; }
     QLineEdit* WindowNameEdit() const { return fWindowName; }
     QLineEdit* RegisterEdit() const { return fRegister; }
-    QLineEdit* UnregisterEdit() const { return fUnregister; }
-    QLineEdit* SetOutputEdit() const { return fSetOutput; }
 
 private:
     TRemoteCommandTable* fTable;

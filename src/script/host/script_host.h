@@ -243,7 +243,6 @@ public:
     void SetScriptFilename(const std::string& iFilename) { fScriptFilename = iFilename; }
     const std::string& GetScriptFilename() const { return fScriptFilename; }
     void SetScript(std::string iText) { fScript = std::move(iText); }
-    const std::string& GetScript() const { return fScript; }
     TScriptEngine& Engine() { return fEngine; }
     const std::vector<TRef<IScriptPlugin>>& GetScriptPlugins() const { return fPlugins; }
     const std::vector<std::unique_ptr<TScriptImportPlugin>>& GetImportPlugins() const { return fImportPlugins; }

@@ -54,10 +54,6 @@ public:
     std::vector<std::string> GetMessageTypes() override;
     void ReceiveMessage(const TRef<IBaseMessage>& iMessage) override { TInstanceObject::ReceiveMessage(iMessage); }
 
-    bool IsBound(TCoreNotificationEvent iEvent) const { return static_cast<bool>(fRoutines[iEvent]); }
-    int32_t GetTimerGeneration() const { return fTimerGeneration.load(); }
-    bool GetTimerEnabled() const { return fTimerEnabled.load(); }
-
     void EnableTimer(int32_t iInterval);
     void DisableTimer();
 

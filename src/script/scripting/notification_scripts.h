@@ -70,7 +70,6 @@ public:
     TEventRoutine GetEventRoutine(const std::string& iName, const TEventParams& iParams) override;
 
     TMessageHandle GetMessageHandle() const { return fMessageHandle; }
-    const std::vector<TRef<INotificationScriptPlugin>>& GetNotificationPlugins() const { return fNotificationPlugins; }
     // Whether a bound event of any plug-in answers messages of this type.
     bool HandlesMessageType(const std::string& iType) const { return fMessageTypes.contains(iType); }
     const std::unordered_set<std::string>& GetMessageTypes() const { return fMessageTypes; }

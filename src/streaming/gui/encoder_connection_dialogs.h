@@ -82,18 +82,9 @@ public:
     QLineEdit* PasswordEdit() const { return fPassword; }
     QComboBox* BitrateBox() const { return fBitrate; }
     QComboBox* ModeBox() const { return fMode; }
-    QLineEdit* EncoderOptionsEdit() const { return fEncoderOptions; }
-    QSpinBox* ConnectDelayBox() const { return fConnectDelay; }
-    QSpinBox* ReconnectDelayBox() const { return fReconnectDelay; }
-    QCheckBox* CountListenersBox() const { return fCountListeners; }
-    QCheckBox* NoStreamingBox() const { return fNoStreaming; }
     QLineEdit* TitleEdit() const { return fTitle; }
     QLineEdit* URLEdit() const { return fURL; }
-    QLineEdit* GenreEdit() const { return fGenre; }
     QLineEdit* DescriptionEdit() const { return fDescription; }
-    QLineEdit* AIMEdit() const { return fAIM; }
-    QLineEdit* IRCEdit() const { return fIRC; }
-    QLineEdit* ICQEdit() const { return fICQ; }
     QCheckBox* PublicBox() const { return fPublic; }
     QLineEdit* LogFormatEdit() const { return fLogFormat; }
     QListWidget* ItemTypeList() const { return fItemTypes; }
@@ -197,7 +188,6 @@ public:
     QPushButton* BrowseButton() const { return fBrowse; }
     QLineEdit* FilenameFormatEdit() const { return fFilenameFormat; }
     QLabel* FormatSummary() const { return fSummary; }
-    QPushButton* ChangeFormatButton() const { return fChangeFormat; }
     QSpinBox* SplitDurationBox() const { return fSplitDuration; }
     // The copy of the file format the dialog edits.
     const TRef<IBassFileEncoderSettings>& SettingsCopy() const { return fSettings; }

@@ -79,7 +79,6 @@ public:
     TALGraphicButton* LiveButton() const { return fLiveButton; }
     QWidget* StatePanel() const { return fStatePanel; }
     QLabel* StateLabel() const { return fStateLabel; }
-    QLabel* StateImage() const { return fStateImage; }
     QPushButton* ConnectButton() const { return fConnectButton; }
     QProgressBar* LeftBar() const { return fLeftBar; }
     QProgressBar* RightBar() const { return fRightBar; }
