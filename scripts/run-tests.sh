@@ -43,7 +43,8 @@ ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600
 if command -v Xvfb >/dev/null && ! grep -qE '^KORVANDI_SANITIZE:STRING=.+' "$build/CMakeCache.txt"; then
     for binary in "$build/tests/gui/gui_tests" "$build/tests/playout_gui/playout_gui_tests" \
         "$build/tests/remote_gui/remote_gui_tests" "$build/tests/streaming_gui/streaming_gui_tests" \
-        "$build/tests/logging_gui/logging_gui_tests" "$build/tests/config_gui/config_gui_tests"; do
+        "$build/tests/logging_gui/logging_gui_tests" "$build/tests/config_gui/config_gui_tests" \
+        "$build/tests/editors/editors_tests"; do
         [[ -x $binary ]] || continue
         KORVANDI_SCREENSHOT_DIR=$(cd "$build" && pwd)/screenshots \
             "$(dirname "$0")/gui-screenshots.sh" "$binary" --gtest_brief=1

@@ -1,0 +1,216 @@
+// Insert, Edit and Delete of the on-air window as a person uses them, on a
+// real X server: every click goes through the server (XTest) as the mouse's
+// would, and the program handles it from the server's events. Offscreen
+// there is no server to click through, and the test is skipped.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest/QTest>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "audio/sound/wave_writer.h"
+#include "core/config/configuration.h"
+#include "editors/edit_playlist_item_form.h"
+#include "playout/gui/auto_main_form.h"
+#include "playout/gui/playback_form.h"
+#include "playout/gui/playback_tree_view.h"
+#include "playout/playback_engine.h"
+#include "playout_gui/on_air_fixture.h"
+#include "support/window_system.h"
+
+// Xlib's macros clash with the headers above: last.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace korvandi {
+namespace {
+
+using test::OnAirFixture;
+using test::RunGuiUntilIdle;
+
+// Answers every file dialog that shows as a person does: the file's name in
+// the name field, then Enter.
+class TFileDialogTyper final : public QObject {
+public:
+    explicit TFileDialogTyper(std::string iFile) : fFile(QString::fromStdString(iFile)) {
+        qApp->installEventFilter(this);
+    }
+    ~TFileDialogTyper() override { qApp->removeEventFilter(this); }
+    int Answered = 0;
+
+protected:
+    bool eventFilter(QObject* iObject, QEvent* iEvent) override {
+        auto* dialog = qobject_cast<QFileDialog*>(iObject);
+        if (dialog && iEvent->type() == QEvent::Show) {
+            // Once the dialog's loop runs.
+            QMetaObject::invokeMethod(
+                dialog,
+                [this, dialog] {
+                    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+                    ASSERT_NE(name, nullptr);
+                    // Set, not typed: typing opens the completer's pop-up
+                    // window, which would take the Enter.
+                    name->setText(fFile);
+                    QTest::keyClick(name, Qt::Key_Return);
+                    ++Answered;
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QString fFile;
+};
+
+// The mouse of the X server, moved and pressed through XTest on a connection
+// of its own.
+class TXMouse {
+public:
+    TXMouse() : fDisplay(XOpenDisplay(nullptr)) {}
+    ~TXMouse() {
+        if (fDisplay) XCloseDisplay(fDisplay);
+    }
+    TXMouse(const TXMouse&) = delete;
+    TXMouse& operator=(const TXMouse&) = delete;
+
+    bool Open() const { return fDisplay != nullptr; }
+
+    // Clicks the left button at iAt of iWidget. XSync returns once the
+    // server has made the events, which by then wait on the program's own
+    // connection; the round trip there returns after the program handled
+    // them (and whatever they opened and closed meanwhile).
+    void Click(QWidget& iWidget, QPoint iAt) {
+        const QPoint at = iWidget.mapToGlobal(iAt);
+        XTestFakeMotionEvent(fDisplay, -1, at.x(), at.y(), CurrentTime);
+        XTestFakeButtonEvent(fDisplay, 1, True, CurrentTime);
+        XTestFakeButtonEvent(fDisplay, 1, False, CurrentTime);
+        XSync(fDisplay, False);
+        ASSERT_TRUE(test::SyncWithWindowSystem());
+        ASSERT_TRUE(RunGuiUntilIdle());
+    }
+
+private:
+    ::Display* fDisplay;
+};
+
+// Insert, Edit and Delete as the toolbar shows them.
+struct TEditCommandStates {
+    bool Insert, Edit, Delete;
+    bool operator==(const TEditCommandStates&) const = default;
+};
+
+void PrintTo(const TEditCommandStates& iStates, std::ostream* oStream) {
+    *oStream << "{Insert " << iStates.Insert << ", Edit " << iStates.Edit << ", Delete " << iStates.Delete << "}";
+}
+
+class EditCommandsClicksTest : public OnAirFixture {
+protected:
+    // A second of a quiet tone as a WAVE file in the data folder.
+    std::string ToneFile(const std::string& iName) {
+        const std::string path = fData.Path() + iName;
+        TWaveWriter writer(path, {8000, 1}, TWaveSampleFormat::Int16);
+        std::vector<float> samples(8000);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = (i / 20) % 2 ? 0.25f : -0.25f;
+        writer.Write(samples.data(), static_cast<int>(samples.size()));
+        writer.Close();
+        return path;
+    }
+    // The button of a toolbar entry, on whichever toolbar holds it.
+    static QToolButton* Button(TAutoMainForm& iForm, const char* iEntry) {
+        for (QToolBar* toolbar : iForm.findChildren<QToolBar*>())
+            if (auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(iForm.Command(iEntry))))
+                return button;
+        return nullptr;
+    }
+};
+
+// Insert, Edit and Delete follow the focused playlist and its selection at
+// every change: the list's own rows, a click on a row, the file dialog
+// closing, the item dialog closing; ten rounds of insert, insert again, edit
+// and delete, by clicks.
+TEST_F(EditCommandsClicksTest, InsertEditAndDeleteFollowTheListThroughTenRounds) {
+    if (!test::OnXServer()) GTEST_SKIP() << "needs an X server to click through";
+    TXMouse mouse;
+    ASSERT_TRUE(mouse.Open());
+    MakeInstance("[General]\nPlaylistCount=1\n");
+    fInstance->GetConfig()->WriteOnOff("gui", "MainWindow", "SaveConfirmation", false);
+    const std::string tone = ToneFile("tone.wav");
+    ASSERT_TRUE(test::RunWithMainWindow(fInstance, [&](TAutoMainForm& iForm) {
+        ASSERT_TRUE(test::WaitUntilExposed(iForm));
+        auto* playlist = qobject_cast<TPlaybackForm*>(iForm.PlaylistForms()[0]);
+        ASSERT_NE(playlist, nullptr);
+        TPlaybackTreeView& view = playlist->View();
+        const TRef<IPlaybackControl> control = iForm.Engine()->GetPlaybackControl(0);
+        QToolButton* insert = Button(iForm, "tbInsert");
+        QToolButton* edit = Button(iForm, "tbProperties");
+        QToolButton* remove = Button(iForm, "tbDelete");
+        ASSERT_TRUE(insert && edit && remove);
+        ASSERT_TRUE(edit->isVisible());
+        const auto states = [&] {
+            return TEditCommandStates{insert->isEnabled(), edit->isEnabled(), remove->isEnabled()};
+        };
+        // The middle of a row, scrolled into sight first as a person would.
+        const auto rowCentre = [&](int iRow) {
+            const QModelIndex row = view.model()->index(iRow, 1);
+            view.scrollTo(row);
+            EXPECT_TRUE(RunGuiUntilIdle());
+            return view.visualRect(row).center();
+        };
+        // The Insert button's own part, left of its arrow.
+        const QPoint onInsert(insert->width() / 3, insert->height() / 2);
+        const auto insertTone = [&] {
+            const int before = control->GetCount();
+            TFileDialogTyper typer(tone);
+            mouse.Click(*insert, onInsert);
+            EXPECT_EQ(typer.Answered, 1);
+            EXPECT_EQ(control->GetCount(), before + 1);
+        };
+
+        EXPECT_EQ(states(), (TEditCommandStates{false, false, false}));
+        // A click into the empty list: only Insert has something to act on.
+        mouse.Click(*view.viewport(), QPoint(20, view.viewport()->height() - 10));
+        EXPECT_EQ(states(), (TEditCommandStates{true, false, false}));
+
+        for (int round = 0; round < 10; ++round) {
+            SCOPED_TRACE(round);
+            insertTone();
+            // The list kept the focus the dialog had borrowed.
+            EXPECT_TRUE(states().Insert);
+            mouse.Click(*view.viewport(), rowCentre(round));
+            EXPECT_EQ(states(), (TEditCommandStates{true, true, true}));
+
+            insertTone();
+            mouse.Click(*view.viewport(), rowCentre(round + 1));
+            EXPECT_EQ(states(), (TEditCommandStates{true, true, true}));
+
+            // Edit opens the item dialog of the focused row; Cancel closes it.
+            mouse.Click(*edit, edit->rect().center());
+            ASSERT_EQ(TEditPlaylistItemForm::OpenDialogs().size(), 1u);
+            TEditPlaylistItemForm* dialog = TEditPlaylistItemForm::OpenDialogs().front();
+            EXPECT_EQ(dialog->Item().Get(), control->GetItem(round + 1).Get());
+            ASSERT_TRUE(test::WaitUntilExposed(*dialog));
+            mouse.Click(*dialog->CancelButton(), dialog->CancelButton()->rect().center());
+            EXPECT_TRUE(TEditPlaylistItemForm::OpenDialogs().empty());
+            EXPECT_EQ(states(), (TEditCommandStates{true, true, true}));
+
+            // Delete takes the selected row and leaves round + 1 rows.
+            mouse.Click(*remove, remove->rect().center());
+            EXPECT_EQ(control->GetCount(), round + 1);
+            EXPECT_TRUE(states().Insert);
+        }
+    }));
+    ASSERT_TRUE(RunGuiUntilIdle());
+}
+
+} // namespace
+} // namespace korvandi
