@@ -134,14 +134,21 @@ inline QWindow* WindowOf(QWidget& iWidget) {
 
 } // namespace detail
 
+// The program's connection to its X server; none on the offscreen platform,
+// which may answer for X too, without a connection.
+inline xcb_connection_t* XServerConnection() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return QGuiApplication::platformName() == QLatin1String("xcb") && x11 ? x11->connection() : nullptr;
+}
+// Whether the program runs on an X server.
+inline bool OnXServer() { return XServerConnection() != nullptr; }
+
 // Waits until the window system has done what the program asked of it so
 // far (mapped, moved, resized, unmapped windows) and Qt has handled the
 // events that tell of it. Without an X server only Qt's pending events run.
 inline bool SyncWithWindowSystem() {
-    // The offscreen platform may answer for X too, without a connection.
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (QGuiApplication::platformName() == QLatin1String("xcb") && x11 && x11->connection()) {
-        static detail::TXServerMarker marker(x11->connection());
+    if (xcb_connection_t* x = XServerConnection()) {
+        static detail::TXServerMarker marker(x);
         if (!marker.RoundTrip()) {
             ADD_FAILURE() << "The X server did not answer within " << detail::WindowSystemLimit().count()
                           << " s";
@@ -170,18 +177,12 @@ inline bool WaitUntilExposed(QWidget& iWidget) {
     return SyncWithWindowSystem();
 }
 
-// Whether the program runs on an X server (not on the offscreen platform).
-inline bool OnXServer() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return QGuiApplication::platformName() == QLatin1String("xcb") && x11 && x11->connection();
-}
-
 // Unmaps or maps iWidget's window on the X server without the toolkit asking
 // for it, as a window manager does when it shows another workspace: the
 // widget stays "visible" to Qt, and only the server's events tell. Then waits
 // for the server as SyncWithWindowSystem does. Needs OnXServer().
 inline bool MapFromOutside(QWidget& iWidget, bool iMapped) {
-    xcb_connection_t* x = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    xcb_connection_t* x = XServerConnection();
     const auto window = static_cast<xcb_window_t>(iWidget.window()->winId());
     if (iMapped)
         xcb_map_window(x, window);
