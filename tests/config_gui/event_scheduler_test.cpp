@@ -199,7 +199,7 @@ TEST_F(EventSchedulerTest, TheEditorShowsEachEventAsItsChoiceAndOKWritesTheSameM
         for (int day = 0; day < 7; ++day)
             boxes += editor.WeekdayBox(day)->isChecked() ? '1' : '0';
         EXPECT_EQ(boxes, c.Boxes);
-        if (c.Once.isValid()) EXPECT_EQ(editor.DatePicker()->date(), c.Once);
+        if (c.Once.isValid()) { EXPECT_EQ(editor.DatePicker()->date(), c.Once); }
         EXPECT_EQ(Fields(editor), c.Fields);
         EXPECT_EQ(editor.DescriptionField()->text().toStdString(), c.Name);
 

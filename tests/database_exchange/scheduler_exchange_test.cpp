@@ -106,7 +106,7 @@ TEST_F(SchedulerExchangeTest, MusicGenLogHardTimesTheFirstItemOfEveryHour) {
     const std::pair<TTiming, double> expected[] = {{timHard, 0}, {timHard, 10}, {timNormal, 0}, {timHard, 11}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(list->GetItem(i)->GetTiming(), expected[i].first) << i;
-        if (expected[i].first == timHard) EXPECT_DOUBLE_EQ(list->GetItem(i)->GetFixTime() * 24, expected[i].second);
+        if (expected[i].first == timHard) { EXPECT_DOUBLE_EQ(list->GetItem(i)->GetFixTime() * 24, expected[i].second); }
     }
     // Seven lines; four matched and stepped (the last line has no blank after the time).
     EXPECT_EQ(progress->Calls.front(), "max 7");

@@ -114,7 +114,7 @@ TEST_F(DBRESTRoutesTest, HostileAndUnknownPathsFindNothing) {
         httplib::Result result = Get(path, signedPath);
         ASSERT_TRUE(result);
         EXPECT_EQ(result->status, status) << result->body;
-        if (status == 404) EXPECT_EQ(result->body, "404 - not found");
+        if (status == 404) { EXPECT_EQ(result->body, "404 - not found"); }
     }
     // A path longer than the server reads is refused before any route, and
     // the server goes on.

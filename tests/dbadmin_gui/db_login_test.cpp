@@ -37,7 +37,7 @@ TEST_F(DBLoginTest, SeveralConnectionsAreChosenInTheLoginForm) {
     ConfigureLite(0, MusicFile("first.db"), "First");
     ConfigureLite(1, MusicFile("second.db"), "Second");
     TScriptedPrompts prompts;
-    TScriptedLoginForms forms(std::deque<TLoginEntry>{{.Row = 1}});
+    TScriptedLoginForms forms(std::deque<TLoginEntry>{{.Row = 1, .User = {}, .Password = {}}});
     forms.OnShown = [](TDBLoginForm& iForm) {
         EXPECT_EQ(iForm.windowTitle().toStdString(), "Korvandi Database Login");
         ASSERT_EQ(iForm.ConnectionList()->count(), 2);
@@ -60,11 +60,11 @@ TEST_F(DBLoginTest, AFailedConnectShowsTheErrorAndTheFormAgainUntilCancel) {
     ConfigureLite(1, MusicFile("second.db"), "Second");
     TScriptedPrompts prompts;
     prompts.MessageAnswers = {0};
-    TScriptedLoginForms forms(std::deque<TLoginEntry>{{.Row = 0}, {}});
+    TScriptedLoginForms forms(std::deque<TLoginEntry>{{.Row = 0, .User = {}, .Password = {}}, {}});
     int shown = 0;
     forms.OnShown = [&shown](TDBLoginForm& iForm) {
         // The form opens again on the connection that failed.
-        if (++shown == 2) EXPECT_EQ(iForm.ConnectionList()->currentRow(), 0);
+        if (++shown == 2) { EXPECT_EQ(iForm.ConnectionList()->currentRow(), 0); }
     };
     EXPECT_EQ(ConnectForDBProgram(Instance(), forms.Maker()), nullptr);
     EXPECT_EQ(forms.Shown, 2);
@@ -119,7 +119,8 @@ TEST_F(DBLoginTest, AServerRequiringAManagementLoginConnectsWithTheUsersLogin) {
     prompts.MessageAnswers = {0};
     // A user the server does not know, then the real one.
     TScriptedLoginForms forms(
-        std::deque<TLoginEntry>{{.Row = 0, .User = "nobody"}, {.Row = 0, .User = "postgres"}});
+        std::deque<TLoginEntry>{{.Row = 0, .User = "nobody", .Password = {}},
+                                {.Row = 0, .User = "postgres", .Password = {}}});
     forms.OnShown = [](TDBLoginForm& iForm) {
         // The configured login is not offered: the user types their own.
         EXPECT_TRUE(iForm.UserEdit()->isEnabled());

@@ -102,7 +102,7 @@ TEST_F(TagFilesFormTest, TheTreeOpensOnTheDesktopElseTheHomeFolderInOrder) {
         QTreeView& tree = *pane->Tree();
         // The model reads the folder on a thread of its own.
         QSignalSpy loaded(pane->FileSystem(), &QFileSystemModel::directoryLoaded);
-        if (tree.model()->rowCount(tree.rootIndex()) < 5) ASSERT_TRUE(loaded.wait(10000));
+        if (tree.model()->rowCount(tree.rootIndex()) < 5) { ASSERT_TRUE(loaded.wait(10000)); }
         Idle();
         std::vector<std::string> names;
         for (int row = 0; row < tree.model()->rowCount(tree.rootIndex()); ++row)

@@ -90,7 +90,7 @@ TEST_F(DefaultLayoutTest, ThePlaylistKeepsItsRowsAndTheCartsShowWhole) {
             EXPECT_EQ(wall.height() < wall.DefaultHeight(), c.Compact) << wall.height();
             EXPECT_EQ(wall.GridScroll()->verticalScrollBar()->isVisible(), c.Scrolls);
             // Beyond its compact height only while the playlist keeps its eight rows.
-            if (wall.height() > wall.CompactHeight()) EXPECT_GE(test::WholeRows(playlist.View()), kPlaylistRowsKept);
+            if (wall.height() > wall.CompactHeight()) { EXPECT_GE(test::WholeRows(playlist.View()), kPlaylistRowsKept); }
             EXPECT_TRUE(wall.parentWidget()->rect().contains(wall.geometry()));
             EXPECT_EQ(test::CartFaults(wall), std::vector<std::string>{});
             for (TCartPlayerForm* cart : wall.Carts()) {

@@ -202,7 +202,7 @@ TEST_F(LayoutMainFormTest, WithoutALayoutFileTheObjectsAreArrangedApartAndBeside
         for (auto a = placed.begin(); a != placed.end(); ++a) {
             EXPECT_TRUE(client.contains(a->second)) << a->first;
             EXPECT_GT(a->second.height(), 10) << a->first;
-            if (iDesignerApart) EXPECT_FALSE(a->second.intersects(designerArea)) << a->first;
+            if (iDesignerApart) { EXPECT_FALSE(a->second.intersects(designerArea)) << a->first; }
             for (auto b = std::next(a); b != placed.end(); ++b)
                 EXPECT_FALSE(a->second.intersects(b->second)) << a->first << " " << b->first;
         }
@@ -224,8 +224,9 @@ TEST_F(LayoutMainFormTest, WithoutALayoutFileTheObjectsAreArrangedApartAndBeside
     RunGuiUntilIdle();
     check("at the default size", false);
     test::SaveScreenshot(*form, "designer_new_data_folder");
-    if (const std::string folder = test::ScreenshotFolder(); !folder.empty() && form->screen())
+    if (const std::string folder = test::ScreenshotFolder(); !folder.empty() && form->screen()) {
         EXPECT_TRUE(form->screen()->grabWindow(0).save(QString::fromStdString(folder + "/designer_screen_default.png")));
+    }
     // Wide enough for the playlists beside the designer: its corner stays free.
     form->resize(1500, 760);
     ASSERT_TRUE(test::SyncWithWindowSystem());
@@ -234,8 +235,9 @@ TEST_F(LayoutMainFormTest, WithoutALayoutFileTheObjectsAreArrangedApartAndBeside
     EXPECT_EQ(wide.at("Browser").right(), 1499);
     test::SaveScreenshot(*form, "designer_new_data_folder_wide");
     // The whole screen, with the designer where it stands.
-    if (const std::string folder = test::ScreenshotFolder(); !folder.empty() && form->screen())
+    if (const std::string folder = test::ScreenshotFolder(); !folder.empty() && form->screen()) {
         EXPECT_TRUE(form->screen()->grabWindow(0).save(QString::fromStdString(folder + "/designer_screen.png")));
+    }
 
     // Once the designer moved an object, the window's size no longer moves them.
     designer.ObjectList()->setCurrentRow(0);
@@ -360,9 +362,10 @@ TEST_F(LayoutMainFormTest, TheSkinBackgroundOrItsError) {
         EXPECT_EQ(form->BackgroundImage(), nullptr);
         ASSERT_EQ(prompts.Messages.size(), 1u);
         EXPECT_EQ(prompts.Messages[0].Text.rfind("Error loading skin: ", 0), 0u) << prompts.Messages[0].Text;
-        if (file == pipe)
+        if (file == pipe) {
             EXPECT_EQ(prompts.Messages[0].Text,
                       "Error loading skin: Cannot open file \"" + pipe + "\". Not a regular file");
+        }
         EXPECT_EQ(Placed(*form)["Playlist0"], QRect(60, 60, 200, 100));
         form->hide();
     }

@@ -173,10 +173,12 @@ TEST_F(CastStreamChild, AnEncoderProgramGetsOnlyItsPipes) {
     EXPECT_TRUE(child.at(0).starts_with("pipe:")) << child.at(0);
     EXPECT_TRUE(child.at(1).starts_with("pipe:")) << child.at(1);
     EXPECT_EQ(child.at(2), "/dev/null");
-    for (const auto& [number, target] : child)
-        if (number > 2)
+    for (const auto& [number, target] : child) {
+        if (number > 2) {
             for (const auto& [ours, held] : program)
                 EXPECT_NE(target, held) << "descriptor " << number << " is the program's " << ours;
+        }
+    }
     stream.Stop();
     close(socket);
     fEncoder->Disconnect();

@@ -91,7 +91,7 @@ bool TMessageDispatcher::IsOwnThread() const {
 }
 
 TMessageHandle TMessageDispatcher::CreateQueue(TMessageProc iProc, bool iDirect) {
-    auto info = std::make_shared<TMessageQueueInfo>(TMessageQueueInfo{iDirect, std::move(iProc)});
+    auto info = std::make_shared<TMessageQueueInfo>(TMessageQueueInfo{iDirect, std::move(iProc), nullptr});
     std::lock_guard lock(fReceiverLock);
     TMessageHandle handle;
     do
