@@ -21,7 +21,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fmt/printf.h>
@@ -184,9 +183,8 @@ TEST(OnAirProcess, AScriptThatNeverEndsStopsAtItsTimeBoundAndTheNextOneRuns) {
     std::ofstream(writer) << "var l: TStringList;\nbegin\n  l := TStringList.Create;\n  l.Add('after');\n  l.SaveToFile('" << written
                           << "');\nend.";
     program.Execute("RUNSCRIPT " + endless + ";RUNSCRIPT " + writer);
-    for (auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(60s); !std::filesystem::exists(written);
-         std::this_thread::sleep_for(50ms))
-        ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << ReadWholeFile(station.LogFile());
+    ASSERT_TRUE(WaitForFile(written, [&] { return std::filesystem::exists(written); }, 60s))
+        << ReadWholeFile(station.LogFile());
     EXPECT_NE(ReadWholeFile(station.LogFile())
                   .find("Error running script " + endless + ": Runtime error: (3,3) Time limit reached: the script ran longer than 1 s"),
               std::string::npos)

@@ -8,18 +8,19 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/inotify.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "audio/sound/wave_writer.h"
@@ -43,6 +44,7 @@
 // Last: Xlib's macros.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include "support/x_windows.h"
 
 namespace korvandi {
 namespace {
@@ -186,37 +188,6 @@ public:
         XSetErrorHandler(previous);
         return refused;
     }
-    // Until a shown top-level window's title begins with iPrefix (real time:
-    // it belongs to another process).
-    bool WaitForWindowNamed(const std::string& iPrefix) {
-        const Atom netName = XInternAtom(fDisplay, "_NET_WM_NAME", False);
-        for (auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(60s); std::chrono::steady_clock::now() < giveUp;
-             std::this_thread::sleep_for(50ms)) {
-            Window root = 0, parent = 0;
-            Window* children = nullptr;
-            unsigned int count = 0;
-            if (!XQueryTree(fDisplay, DefaultRootWindow(fDisplay), &root, &parent, &children, &count)) continue;
-            bool found = false;
-            for (unsigned int i = 0; i < count && !found; ++i) {
-                XWindowAttributes attributes{};
-                if (!XGetWindowAttributes(fDisplay, children[i], &attributes) || attributes.map_state != IsViewable)
-                    continue;
-                Atom type = 0;
-                int format = 0;
-                unsigned long items = 0, after = 0;
-                unsigned char* name = nullptr;
-                if (XGetWindowProperty(fDisplay, children[i], netName, 0, 1024, False, AnyPropertyType, &type, &format,
-                                       &items, &after, &name) == Success &&
-                    name) {
-                    found = std::string(reinterpret_cast<char*>(name), items).starts_with(iPrefix);
-                    XFree(name);
-                }
-            }
-            if (children) XFree(children);
-            if (found) return true;
-        }
-        return false;
-    }
     // The next client message to this client's windows, within iLimit:
     // woken by what comes on the connection to the server.
     std::optional<XClientMessageEvent> NextClientMessage(std::chrono::seconds iLimit = 20s) {
@@ -261,7 +232,8 @@ TEST(RemotesProcess, DesktopWideKeysAndThePartnersMessagesWorkForTheProgramsWhol
     // Once the main window is up: the key is the program's, also with Num
     // Lock on, and it runs the command.
     TDesktopClient other(x.Display());
-    ASSERT_TRUE(other.WaitForWindowNamed("Korvandi"));
+    TXWindows windows(x.Display());
+    ASSERT_TRUE(windows.WaitForWindowWhere([](const std::string& iTitle) { return iTitle.starts_with("Korvandi"); }, 60));
     EXPECT_TRUE(other.GrabRefused(ShiftMask | ControlMask));
     EXPECT_TRUE(other.GrabRefused(ShiftMask | ControlMask | Mod2Mask));
     const TScopedEnv display("DISPLAY", x.Display().c_str());
@@ -297,24 +269,38 @@ std::string SASFrame(uint8_t iCommand, const std::string& iData = {}) {
     return sas::BuildFrame(iCommand, iData);
 }
 
-// What the console reads until iExpected came or iLimit passed.
+// What the console reads until iExpected came or iLimit passed. Until the
+// program opens the line, its other end hangs up at once: then the wait is
+// for the line's next opening (inotify), watched from before the first read.
 std::string ConsoleReads(TPtyPair& iLine, const std::string& iExpected,
                          std::chrono::milliseconds iLimit = 20000ms) {
+    const int opened = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (opened < 0 || inotify_add_watch(opened, iLine.Path().c_str(), IN_OPEN) < 0) {
+        ADD_FAILURE() << "cannot watch " << iLine.Path() << ": " << strerror(errno);
+        if (opened >= 0) ::close(opened);
+        return {};
+    }
     std::string got;
     for (auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(iLimit); got.find(iExpected) == std::string::npos;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now());
+        const auto left = [&] {
+            return static_cast<int>(
+                std::chrono::ceil<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now()).count());
+        };
         pollfd ready{iLine.Primary(), POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
+        if (left() <= 0 || ::poll(&ready, 1, left()) <= 0) break;
         char buffer[256];
         const ssize_t n = (ready.revents & POLLIN) != 0 ? ::read(iLine.Primary(), buffer, sizeof buffer) : -1;
         if (n > 0) {
             got.append(buffer, static_cast<size_t>(n));
-        } else {
-            // Until the program opens the line, its other end hangs up at once.
-            std::this_thread::sleep_for(20ms);
+            continue;
+        }
+        pollfd open{opened, POLLIN, 0};
+        if (left() <= 0 || ::poll(&open, 1, left()) <= 0) break;
+        char events[4096];
+        while (::read(opened, events, sizeof events) > 0) {
         }
     }
+    ::close(opened);
     return got;
 }
 

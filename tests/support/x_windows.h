@@ -7,12 +7,13 @@
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <poll.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/sanitizer_time.h"
@@ -34,16 +35,26 @@ public:
 
     // The shown top-level window whose title is iTitle, waiting for it up
     // to iSeconds (real time: it belongs to another process; longer in the
-    // sanitizer builds).
+    // sanitizer builds and on a loaded machine).
     std::optional<Window> WaitForWindow(const std::string& iTitle, int iSeconds = 30) {
-        const auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(std::chrono::seconds(iSeconds));
-        do {
-            if (const std::optional<Window> window = FindWindow(iTitle)) return window;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        } while (std::chrono::steady_clock::now() < giveUp);
-        return std::nullopt;
+        return WaitForWindowWhere([&](const std::string& iName) { return iName == iTitle; }, iSeconds);
     }
-
+    // The same for the first shown top-level window whose title iMatches
+    // accepts. It looks again whenever the server tells of a top-level
+    // window made, mapped, changed or renamed.
+    std::optional<Window> WaitForWindowWhere(const std::function<bool(const std::string&)>& iMatches,
+                                             int iSeconds = 30) {
+        ::Display* x = Connection();
+        // Told before the first look, so that nothing shown meanwhile is missed.
+        XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
+        for (Window window : TopLevels())
+            XSelectInput(x, window, PropertyChangeMask);
+        const auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(std::chrono::seconds(iSeconds));
+        for (;;) {
+            if (const std::optional<Window> window = FindWindow(iMatches)) return window;
+            if (!AwaitEvents(giveUp)) return std::nullopt;
+        }
+    }
     // Asks the window to close, as a window manager's close button does.
     void RequestClose(Window iWindow) {
         ::Display* x = Connection();
@@ -59,19 +70,19 @@ public:
     }
 
     // Presses and releases each key (X key symbols) in the window, once it
-    // has the keyboard focus (within a few seconds).
-    void TypeKeys(Window iWindow, const std::vector<KeySym>& iKeys) {
+    // has the keyboard focus (waiting for the server's focus change, within
+    // iSeconds). The keys reach the window's client after its focus change,
+    // so its toolkit has taken the focus before the first key.
+    void TypeKeys(Window iWindow, const std::vector<KeySym>& iKeys, int iSeconds = 10) {
         ::Display* x = Connection();
-        for (auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-             std::chrono::steady_clock::now() < giveUp;) {
+        XSelectInput(x, iWindow, FocusChangeMask | PropertyChangeMask);
+        const auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(std::chrono::seconds(iSeconds));
+        for (;;) {
             Window focus = 0;
             int revert = 0;
             XGetInputFocus(x, &focus, &revert);
-            if (focus == iWindow) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (focus == iWindow || !AwaitEvents(giveUp)) break;
         }
-        // The window's own focus widget settles after the window's.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         for (KeySym key : iKeys)
             for (int type : {KeyPress, KeyRelease}) {
                 XEvent event{};
@@ -83,9 +94,8 @@ public:
                 event.xkey.same_screen = True;
                 event.xkey.keycode = XKeysymToKeycode(x, key);
                 XSendEvent(x, iWindow, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
-                XFlush(x);
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
+        XFlush(x);
     }
 
 private:
@@ -95,32 +105,59 @@ private:
         return fConnection;
     }
 
-    std::optional<Window> FindWindow(const std::string& iTitle) {
+    std::vector<Window> TopLevels() {
         ::Display* x = Connection();
         Window root = 0, parent = 0;
         Window* children = nullptr;
         unsigned int count = 0;
-        std::optional<Window> found;
-        if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return found;
+        std::vector<Window> windows;
+        if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) windows.assign(children, children + count);
+        if (children) XFree(children);
+        return windows;
+    }
+
+    std::optional<Window> FindWindow(const std::function<bool(const std::string&)>& iMatches) {
+        ::Display* x = Connection();
         const Atom netName = XInternAtom(x, "_NET_WM_NAME", False);
         const Atom utf8 = XInternAtom(x, "UTF8_STRING", False);
-        for (unsigned int i = 0; i < count && !found; ++i) {
+        for (Window window : TopLevels()) {
             XWindowAttributes attributes{};
-            if (!XGetWindowAttributes(x, children[i], &attributes) || attributes.map_state != IsViewable)
-                continue;
+            if (!XGetWindowAttributes(x, window, &attributes) || attributes.map_state != IsViewable) continue;
             Atom type = 0;
             int format = 0;
             unsigned long items = 0, after = 0;
             unsigned char* name = nullptr;
-            if (XGetWindowProperty(x, children[i], netName, 0, 1024, False, utf8, &type, &format, &items, &after,
-                                   &name) == Success &&
+            bool found = false;
+            if (XGetWindowProperty(x, window, netName, 0, 1024, False, utf8, &type, &format, &items, &after, &name) ==
+                    Success &&
                 name) {
-                if (std::string(reinterpret_cast<char*>(name), items) == iTitle) found = children[i];
+                found = iMatches(std::string(reinterpret_cast<char*>(name), items));
                 XFree(name);
             }
+            if (found) return window;
         }
-        if (children) XFree(children);
-        return found;
+        return std::nullopt;
+    }
+
+    // Until the server sent events (the queue is emptied; a top-level window
+    // made meanwhile is watched for its title from then on): true, or false
+    // once iGiveUp passed without any.
+    bool AwaitEvents(std::chrono::steady_clock::time_point iGiveUp) {
+        ::Display* x = Connection();
+        for (;;) {
+            bool came = false;
+            while (XPending(x) > 0) {
+                XEvent event;
+                XNextEvent(x, &event);
+                if (event.type == CreateNotify) XSelectInput(x, event.xcreatewindow.window, PropertyChangeMask);
+                came = true;
+            }
+            if (came) return true;
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(iGiveUp - std::chrono::steady_clock::now()).count();
+            pollfd ready{ConnectionNumber(x), POLLIN, 0};
+            if (left <= 0 || ::poll(&ready, 1, static_cast<int>(left)) <= 0) return false;
+        }
     }
 
     std::string fDisplay;
