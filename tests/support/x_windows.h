@@ -55,6 +55,7 @@ public:
             if (!AwaitEvents(giveUp)) return std::nullopt;
         }
     }
+
     // Asks the window to close, as a window manager's close button does.
     void RequestClose(Window iWindow) {
         ::Display* x = Connection();
