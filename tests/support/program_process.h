@@ -19,6 +19,8 @@
 
 #include <filesystem>
 
+#include <gtest/gtest.h>
+
 #include "core/base/http_client_settings.h"
 #include "remote/rest/rest_server.h"
 #include "support/child_process.h"
@@ -42,9 +44,12 @@ public:
         std::string Password;
         // After "-rootfolder <DataFolder>".
         std::vector<std::string> Arguments;
+        // The system log the program writes, shown when its start fails.
+        std::string LogFile;
     };
 
-    explicit TProgramProcess(const TStart& iStart) : fBase("http://127.0.0.1:" + std::to_string(iStart.Port)) {
+    explicit TProgramProcess(const TStart& iStart)
+        : fBase("http://127.0.0.1:" + std::to_string(iStart.Port)), fLogFile(iStart.LogFile) {
         // The child's environment; this process keeps its own.
         const TScopedEnv platform("QT_QPA_PLATFORM", iStart.Display.empty() ? "offscreen" : "xcb");
         std::optional<TScopedEnv> display;
@@ -75,13 +80,25 @@ public:
             return false;
         }
     }
-    // Until the REST remote answers: the window is up, the engine and the remotes run.
-    bool WaitForRemote() {
+    // Until the REST remote answers: the window is up, the engine and the
+    // remotes run. It asks again every 100 ms while the program runs; a
+    // failure says whether the program still runs, and shows its system log.
+    ::testing::AssertionResult WaitForRemote() {
         using namespace std::chrono_literals;
-        for (auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(60s);
-             fStarted && std::chrono::steady_clock::now() < giveUp; std::this_thread::sleep_for(100ms))
-            if (Answers()) return true;
-        return false;
+        const auto limit = ScaledLimit(60s);
+        for (auto giveUp = std::chrono::steady_clock::now() + limit;
+             fStarted && Running() && std::chrono::steady_clock::now() < giveUp; std::this_thread::sleep_for(100ms))
+            if (Answers()) return ::testing::AssertionSuccess();
+        ::testing::AssertionResult failure = ::testing::AssertionFailure();
+        if (!fStarted)
+            failure << "the program did not start";
+        else if (Running())
+            failure << "the program runs, but its REST remote at " << fBase << " did not answer within "
+                    << limit.count() << " s";
+        else
+            failure << "the program ended before its REST remote answered (status " << *fExit << ")";
+        if (!fLogFile.empty()) failure << "; its log:\n" << ReadWholeFile(fLogFile);
+        return failure;
     }
     void Execute(const std::string& iCommand) {
         std::string encoded;
@@ -108,6 +125,7 @@ public:
 
 private:
     std::string fBase;
+    std::string fLogFile;
     pid_t fChild = -1;
     bool fStarted = false;
     std::optional<int> fExit;
@@ -147,7 +165,7 @@ public:
     // The program on this station, on iDisplay (empty: offscreen), with iArguments after the data folder.
     TProgramProcess::TStart Start(const std::string& iDisplay, std::vector<std::string> iArguments = {}) const {
         return {DataFolder(), RuntimeFolder(), iDisplay, fPort, kProgramUser, kProgramPassword,
-                std::move(iArguments)};
+                std::move(iArguments), LogFile()};
     }
 
 protected:
