@@ -191,18 +191,12 @@ public:
     // The next client message to this client's windows, within iLimit:
     // woken by what comes on the connection to the server.
     std::optional<XClientMessageEvent> NextClientMessage(std::chrono::seconds iLimit = 20s) {
-        for (auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(iLimit);;) {
-            while (XPending(fDisplay) > 0) {
-                XEvent event;
-                XNextEvent(fDisplay, &event);
-                if (event.type == ClientMessage) return event.xclient;
-            }
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now())
-                    .count();
-            pollfd came{ConnectionNumber(fDisplay), POLLIN, 0};
-            if (left <= 0 || ::poll(&came, 1, static_cast<int>(left)) == 0) return std::nullopt;
+        for (const auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(iLimit); WaitForXEvents(fDisplay, giveUp);) {
+            XEvent event;
+            XNextEvent(fDisplay, &event);
+            if (event.type == ClientMessage) return event.xclient;
         }
+        return std::nullopt;
     }
 
 private:

@@ -14,9 +14,7 @@
 
 #include <ostream>
 #include <string>
-#include <vector>
 
-#include "audio/sound/wave_writer.h"
 #include "core/config/configuration.h"
 #include "editors/edit_playlist_item_form.h"
 #include "playout/gui/auto_main_form.h"
@@ -114,17 +112,6 @@ void PrintTo(const TEditCommandStates& iStates, std::ostream* oStream) {
 
 class EditCommandsClicksTest : public OnAirFixture {
 protected:
-    // A second of a quiet tone as a WAVE file in the data folder.
-    std::string ToneFile(const std::string& iName) {
-        const std::string path = fData.Path() + iName;
-        TWaveWriter writer(path, {8000, 1}, TWaveSampleFormat::Int16);
-        std::vector<float> samples(8000);
-        for (size_t i = 0; i < samples.size(); ++i)
-            samples[i] = (i / 20) % 2 ? 0.25f : -0.25f;
-        writer.Write(samples.data(), static_cast<int>(samples.size()));
-        writer.Close();
-        return path;
-    }
     // The button of a toolbar entry, on whichever toolbar holds it.
     static QToolButton* Button(TAutoMainForm& iForm, const char* iEntry) {
         for (QToolBar* toolbar : iForm.findChildren<QToolBar*>())
@@ -144,7 +131,7 @@ TEST_F(EditCommandsClicksTest, InsertEditAndDeleteFollowTheListThroughTenRounds)
     ASSERT_TRUE(mouse.Open());
     MakeInstance("[General]\nPlaylistCount=1\n");
     fInstance->GetConfig()->WriteOnOff("gui", "MainWindow", "SaveConfirmation", false);
-    const std::string tone = ToneFile("tone.wav");
+    const std::string tone = SilentWave("tone.wav", 8000);
     ASSERT_TRUE(test::RunWithMainWindow(fInstance, [&](TAutoMainForm& iForm) {
         ASSERT_TRUE(test::WaitUntilExposed(iForm));
         auto* playlist = qobject_cast<TPlaybackForm*>(iForm.PlaylistForms()[0]);

@@ -18,6 +18,7 @@
 // Xlib's macros clash with other headers: last.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include "support/x_windows.h"
 
 namespace korvandi::test {
 namespace {
@@ -34,19 +35,13 @@ public:
     Atom AtomOf(const char* iName) { return XInternAtom(fDisplay, iName, False); }
     // The next client message sent to this program, within a few seconds.
     std::optional<XClientMessageEvent> NextClientMessage() {
-        std::optional<XClientMessageEvent> found;
-        WaitFor([&] {
-            while (XPending(fDisplay) > 0) {
-                XEvent event;
-                XNextEvent(fDisplay, &event);
-                if (event.type == ClientMessage) {
-                    found = event.xclient;
-                    return true;
-                }
-            }
-            return false;
-        });
-        return found;
+        const auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(std::chrono::seconds(10));
+        while (WaitForXEvents(fDisplay, giveUp)) {
+            XEvent event;
+            XNextEvent(fDisplay, &event);
+            if (event.type == ClientMessage) return event.xclient;
+        }
+        return std::nullopt;
     }
 
 private:

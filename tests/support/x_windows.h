@@ -20,6 +20,18 @@
 
 namespace korvandi::test {
 
+// Until events from the server wait in iDisplay's queue: true, or false once
+// iGiveUp passed without any. Woken by what comes on the connection.
+inline bool WaitForXEvents(::Display* iDisplay, std::chrono::steady_clock::time_point iGiveUp) {
+    while (XPending(iDisplay) == 0) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(iGiveUp - std::chrono::steady_clock::now()).count();
+        pollfd ready{ConnectionNumber(iDisplay), POLLIN, 0};
+        if (left <= 0 || ::poll(&ready, 1, static_cast<int>(left)) <= 0) return false;
+    }
+    return true;
+}
+
 class TXWindows {
 public:
     explicit TXWindows(const std::string& iDisplay) : fDisplay(iDisplay) {
@@ -145,20 +157,13 @@ private:
     // once iGiveUp passed without any.
     bool AwaitEvents(std::chrono::steady_clock::time_point iGiveUp) {
         ::Display* x = Connection();
-        for (;;) {
-            bool came = false;
-            while (XPending(x) > 0) {
-                XEvent event;
-                XNextEvent(x, &event);
-                if (event.type == CreateNotify) XSelectInput(x, event.xcreatewindow.window, PropertyChangeMask);
-                came = true;
-            }
-            if (came) return true;
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(iGiveUp - std::chrono::steady_clock::now()).count();
-            pollfd ready{ConnectionNumber(x), POLLIN, 0};
-            if (left <= 0 || ::poll(&ready, 1, static_cast<int>(left)) <= 0) return false;
+        if (!WaitForXEvents(x, iGiveUp)) return false;
+        while (XPending(x) > 0) {
+            XEvent event;
+            XNextEvent(x, &event);
+            if (event.type == CreateNotify) XSelectInput(x, event.xcreatewindow.window, PropertyChangeMask);
         }
+        return true;
     }
 
     std::string fDisplay;
