@@ -1,11 +1,14 @@
 #include "streaming/aircheck_connection.h"
 
 #include <fmt/printf.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "audio/tools/file_encoder_settings.h"
@@ -24,26 +27,61 @@ namespace {
 // Seconds of audio a file that reached its end keeps for the next one while
 // the connection's queue gets round to starting it.
 constexpr int kCarrySeconds = 5;
+// How often a file's name is checked to still lead to it: at most every
+// tenth of a second of sound, before the block that follows.
+constexpr int kNameChecksPerSecond = 10;
+
+// The file a name leads to: its device and inode.
+struct TFileIdentity {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    bool operator==(const TFileIdentity&) const = default;
+};
+
+// What iName leads to now; nothing when it leads nowhere (removed, moved
+// away, its folder gone). Other failures say nothing about the name.
+std::optional<TFileIdentity> FileAt(const std::string& iName, bool& oUnknown) {
+    struct stat info {};
+    oUnknown = false;
+    if (::stat(iName.c_str(), &info) == 0) return TFileIdentity{info.st_dev, info.st_ino};
+    oUnknown = errno != ENOENT && errno != ENOTDIR;
+    return std::nullopt;
+}
 
 } // namespace
 
 // Writes the downmix into one file encoder, up to its limit; what comes after
-// waits for the next file. Runs on the connection's pull thread.
+// waits for the next file. Runs on the connection's pull thread. A file whose
+// name no longer leads to it (removed, moved away, its folder gone or
+// replaced) ends before the next block, which waits for the next file.
 class TAircheckSink final : public IEncoderSink {
 public:
     TAircheckSink(std::unique_ptr<TFileEncoder> iEncoder, TFrames iLimit, int iRate,
                   std::function<void()> iEnded)
-        : fEncoder(std::move(iEncoder)), fLimit(iLimit), fEnded(std::move(iEnded)) {
+        : fEncoder(std::move(iEncoder)), fLimit(iLimit), fEnded(std::move(iEnded)),
+          fCheckEvery(std::max(iRate / kNameChecksPerSecond, 1)) {
         fCarry.reserve(static_cast<size_t>(kCarrySeconds) * static_cast<size_t>(iRate) * 2);
+        // The encoder holds the file open, so its inode is not reused.
+        bool unknown = false;
+        fIdentity = FileAt(FileName(), unknown);
     }
 
     void Write(const float* iSamples, int iFrames) override {
         int taken = 0;
+        if (!fDone && fUnchecked >= fCheckEvery) {
+            fUnchecked = 0;
+            if (NameLost()) {
+                fLost = true;
+                fDone = true;
+                fEnded();
+            }
+        }
         if (!fDone) {
             taken = fLimit > 0 ? static_cast<int>(std::min<TFrames>(iFrames, fLimit - fWritten)) : iFrames;
             try {
                 if (taken > 0) fEncoder->Write(iSamples, taken);
                 fWritten += taken;
+                fUnchecked += taken;
             } catch (const std::exception& e) {
                 fError = e.what();
                 fFailed = true;
@@ -64,18 +102,30 @@ public:
     // Completes the file; raises when it cannot.
     void Stop() { fEncoder->Stop(); }
     bool Failed() const { return fFailed; }
+    // Whether the file's name stopped leading to it.
+    bool Lost() const { return fLost; }
     // Why a write failed (a full disk: "... No space left on device").
     const std::string& Error() const { return fError; }
     const std::vector<float>& Carry() const { return fCarry; }
     const std::string& FileName() const { return fEncoder->GetFileName(); }
 
 private:
+    bool NameLost() const {
+        bool unknown = false;
+        const std::optional<TFileIdentity> now = FileAt(FileName(), unknown);
+        return !unknown && (!now || !fIdentity || *now != *fIdentity);
+    }
+
     std::unique_ptr<TFileEncoder> fEncoder;
     const TFrames fLimit;
     std::function<void()> fEnded;
+    const TFrames fCheckEvery;
+    std::optional<TFileIdentity> fIdentity;
     TFrames fWritten = 0;
+    TFrames fUnchecked = 0;
     bool fDone = false;
     bool fFailed = false;
+    bool fLost = false;
     std::string fError;
     std::vector<float> fCarry;
 };
@@ -145,17 +195,22 @@ void TAircheckEncoderConnection::StartFile() {
                 if (!carry.empty()) sink->Write(carry.data(), static_cast<int>(carry.size() / 2));
             }
             fFile = sink;
+            fFileLost = false;
             fFileStartTick = TickCount();
-            if (retry)
-                // Told once its sound is seen on the disk.
+            if (retry) {
+                // Told, and shown connected, once its sound is seen on the disk.
                 PostRetry(kRetryDelayMs);
-            else
+            } else {
                 SystemLog(lcInfo, fmt::sprintf(Translate(kEncodingInto), path));
-            SetState(ecsConnected);
+                SetState(ecsConnected);
+            }
             return sink;
         } catch (const std::exception& e) {
-            if (retry) {
-                // The disk that failed the last file may fail its folder as well.
+            fFileLost = false;
+            if (retry || previous) {
+                // A running recording goes on once its folder can be made
+                // again: the disk that failed the last file may fail its
+                // folder as well, and a folder taken away may be in the way.
                 ReportFailure(e.what(), path);
                 PostRetry(kRetryDelayMs);
                 return nullptr;
@@ -179,6 +234,7 @@ void TAircheckEncoderConnection::ReportFailure(const std::string& iError, const 
     if (!iFileName.empty())
         for (size_t at; (at = cause.find(iFileName)) != std::string::npos;)
             cause.erase(at, iFileName.size());
+    SetState(ecsError);
     if (fFailing && cause == fFailure) return;
     fFailing = true;
     fFailure = cause;
@@ -187,6 +243,10 @@ void TAircheckEncoderConnection::ReportFailure(const std::string& iError, const 
 
 void TAircheckEncoderConnection::HandleEncoderEnd(uint64_t iFile) {
     if (!fFile || iFile != fFileNumber) return;
+    if (fFile->Lost()) {
+        HandleFileLost();
+        return;
+    }
     if (!fFile->Failed()) {
         // The file reached its length; it keeps what comes after for the
         // next one, which follows with the very next frame.
@@ -221,9 +281,30 @@ void TAircheckEncoderConnection::HandleEncoderEnd(uint64_t iFile) {
         PostRetry(kRetryDelayMs - ran);
 }
 
+void TAircheckEncoderConnection::HandleFileLost() {
+    // Completed where it is now (a file moved away stays whole); it keeps
+    // what comes meanwhile for the next file, which takes it first.
+    fFileLost = true;
+    const std::string name = fFile->FileName();
+    try {
+        fFile->Stop();
+    } catch (const std::exception&) {
+        // A file whose folder went away may not be completed; it is gone.
+    }
+    // Each loss is told, even one that follows another.
+    fFailure.clear();
+    ReportFailure(fmt::sprintf(Translate(kAircheckFileGone), name), name);
+    // Never more than one file a second, however fast each goes.
+    const uint64_t ran = TickCount() - fFileStartTick;
+    if (ran >= kRetryDelayMs)
+        StartFile();
+    else
+        PostRetry(kRetryDelayMs - ran);
+}
+
 void TAircheckEncoderConnection::HandleRetry(uint64_t iFile) {
     if (iFile != fFileNumber || !fFailing) return;
-    if (!fFile) {
+    if (!fFile || fFileLost) {
         StartFile();
         return;
     }
@@ -237,6 +318,7 @@ void TAircheckEncoderConnection::HandleRetry(uint64_t iFile) {
     fFailing = false;
     fFailure.clear();
     SystemLog(lcInfo, fmt::sprintf(Translate(kEncodingInto), fFile->FileName()));
+    SetState(ecsConnected);
 }
 
 void TAircheckEncoderConnection::HandleMessage(const TRef<IBaseMessage>& iMessage) {
@@ -262,6 +344,7 @@ void TAircheckEncoderConnection::DoDisconnect() {
     std::shared_ptr<TAircheckSink> file;
     ReplaceSink([](std::shared_ptr<IEncoderSink>) { return std::shared_ptr<IEncoderSink>(); });
     file = std::move(fFile);
+    fFileLost = false;
     ++fFileNumber;
     fFailing = false;
     fFailure.clear();

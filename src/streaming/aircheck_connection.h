@@ -7,6 +7,10 @@
 // files join to the exact signal. A file that cannot be written (a full disk)
 // ends with its reason in the log, and the next file follows, never more than
 // one a second: recording goes on by itself once the disk takes data again.
+// A file whose name no longer leads to it (removed, moved away, its folder
+// removed or replaced) is noticed within a tenth of a second of sound and
+// ends the same way; the sound from then on goes into the next file, in a
+// folder made anew. While a recording fails its state is ecsError.
 
 #include <memory>
 #include <string>
@@ -21,6 +25,7 @@ class TAircheckSink;
 inline constexpr const char* kMsgAircheckEnd = "AIRCHECK_ENCODER_END";
 inline constexpr const char* kEncodingInto = "Encoding into %s";
 inline constexpr const char* kMsgAircheckRetry = "AIRCHECK_RETRY";
+inline constexpr const char* kAircheckFileGone = "The recording file \"%s\" was removed or moved away";
 
 class IAircheckEncoderConnection : public virtual IEncoderConnection {
 public:
@@ -68,6 +73,8 @@ private:
     // Inside the bracket. The new file takes what the ended one left over.
     void StartFile();
     void HandleEncoderEnd(uint64_t iFile);
+    // The file's name no longer leads to it: reports it and starts the next.
+    void HandleFileLost();
     // After a failure: starts the next file, or tells the one started once
     // the disk takes its sound.
     void HandleRetry(uint64_t iFile);
@@ -84,6 +91,8 @@ private:
     int32_t fSplitDuration = 0;
     TRef<IBassFileEncoderSettings> fSettings;
     std::shared_ptr<TAircheckSink> fFile;
+    // fFile's name no longer leads to it: it only keeps the sound for the next.
+    bool fFileLost = false;
     uint64_t fFileNumber = 0;
     uint64_t fFileStartTick = 0;
     // Since a write failed and until a file is seen to take data again: the

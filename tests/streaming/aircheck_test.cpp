@@ -44,13 +44,15 @@ std::vector<std::string> FilesIn(const std::string& iFolder) {
 
 class Aircheck : public StreamingTest {
 protected:
+    explicit Aircheck(int iRate = kRate) : StreamingTest(true, iRate) {}
+
     TRef<TAircheckEncoderConnection> AddAircheck(const std::string& iFolder, const std::string& iTemplate,
-                                                 int iSplit) {
+                                                 int iSplit, TEncoderFileFormat iFormat = effWAV32) {
         TRef<TAircheckEncoderConnection> connection = CreateObject<TAircheckEncoderConnection>(Instance());
         connection->SetDirectory(fFolder.Path() + iFolder);
         connection->SetFilenameFormat(iTemplate);
         connection->SetSplitDuration(iSplit);
-        connection->GetEncoderSettings()->SetAudioFormat(effWAV32);
+        connection->GetEncoderSettings()->SetAudioFormat(iFormat);
         fEncoder->GetConnections()->Add(TRef<IInterface>(static_cast<IEncoderConnection*>(connection.Get())));
         return connection;
     }
@@ -175,8 +177,9 @@ private:
 };
 
 // A file that takes no data (/dev/full behind its name): the reason is
-// logged once, a file is tried once a second without a word more, and once
-// the name is a plain file again the recording goes on in it.
+// logged once, the connection is in error while a file is tried once a
+// second without a word more, and once the name is a plain file again the
+// recording goes on in it.
 TEST_F(Aircheck, AFileThatCannotBeWrittenIsLoggedWithItsReasonAndRetriedEverySecondUntilItWorks) {
     StartEncoder();
     TAircheckLog log;
@@ -192,19 +195,21 @@ TEST_F(Aircheck, AFileThatCannotBeWrittenIsLoggedWithItsReasonAndRetriedEverySec
     const std::string encoding = "I: Encoding into " + file;
     const std::string full = "E: Cannot write \"" + file + "\": No space left on device";
     EXPECT_EQ(log.fEntries.Items(), (std::vector<std::string>{encoding, full}));
-    EXPECT_EQ(connection->GetState(), ecsConnected);
+    EXPECT_EQ(connection->GetState(), ecsError);
 
     std::filesystem::remove(file);
     fClock.Step(3'000);
     RunUntilIdle();
     EXPECT_EQ(log.fEntries.Items(), (std::vector<std::string>{encoding, full, encoding}));
+    EXPECT_EQ(connection->GetState(), ecsConnected);
     EXPECT_EQ(connection->GetFileName(), file);
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
     EXPECT_GE(WaveData(file).size(), 1'000u * 8);
 }
 
 // Two recorders on a disk that fills up and is freed again: each logs why
-// its file ended, once; nothing is left of the files tried meanwhile;
+// its file ended, once, and is in error meanwhile; nothing is left of the
+// files tried meanwhile;
 // both go on by themselves in a new file once there is room, and the mix
 // they record from never stops.
 TEST_F(Aircheck, BothRecordersGoOnByThemselvesWhenAFullDiskHasRoomAgain) {
@@ -232,8 +237,8 @@ TEST_F(Aircheck, BothRecordersGoOnByThemselvesWhenAFullDiskHasRoomAgain) {
                                        "E: Cannot write \"" + path + "Air-12-00-00.wav\": No space left on device"}))
             << folder;
     }
-    EXPECT_EQ(first->GetState(), ecsConnected);
-    EXPECT_EQ(second->GetState(), ecsConnected);
+    EXPECT_EQ(first->GetState(), ecsError);
+    EXPECT_EQ(second->GetState(), ecsError);
 
     disk.Free();
     fClock.Step(4'000);
@@ -252,6 +257,7 @@ TEST_F(Aircheck, BothRecordersGoOnByThemselvesWhenAFullDiskHasRoomAgain) {
         // to the disk only once there was room.
         EXPECT_EQ(name, "Air-12-00-07.wav");
         EXPECT_GE(WaveData(resumed).size(), 3'000u * 8) << resumed;
+        EXPECT_EQ(connection->GetState(), ecsConnected) << path;
     }
     // The mix went on to the frame meanwhile.
     EXPECT_EQ(onAir->fSink->Samples().size(), 2u * 12'000);
@@ -304,6 +310,233 @@ TEST_F(Aircheck, AWaveRecordingKeepsItsHeaderUpToDateWhileItGrows) {
     EXPECT_GE(all, 7'000u * 8);
     EXPECT_GE(all, before);
     EXPECT_EQ(riffSize(), std::filesystem::file_size(file) - 8);
+}
+
+// The frames a decoder reads from a file, to its end.
+TFrames DecodedFrames(const std::string& iFile) {
+    std::unique_ptr<TDecoder> decoder = TDecoder::OpenFile(iFile);
+    std::vector<float> block(2 * 4096);
+    TFrames frames = 0;
+    for (int got; (got = decoder->Read(block.data(), 4096)) > 0;)
+        frames += got;
+    return frames;
+}
+
+// A recorder under test in "rec" and one that records the same mix whole
+// into "whole/Whole.wav", at a rate the MP3 encoder takes. The mix pulls
+// every 100 ms of the virtual clock, so the recorders get 800 frames a time.
+class AircheckLoss : public Aircheck {
+protected:
+    static constexpr int kLossRate = 8000;
+    AircheckLoss() : Aircheck(kLossRate) {}
+
+    // Both recording for 3 s; the clock stands at 12:00:03.
+    void Start(TEncoderFileFormat iFormat, int iSplit) {
+        StartEncoder();
+        fWhole = AddAircheck("whole", "Whole", 0);
+        fRecorder = AddAircheck("rec", "Air-%h-%m-%s", iSplit, iFormat);
+        fTone = PlayInRegion(0, 20 * kLossRate, [](TFrames i, int c) {
+            return static_cast<float>((i * 7 + c * 3) % 1999) / 2048.0f - 0.45f;
+        });
+        fEncoder->Connect(true);
+        RunUntilIdle();
+        Advance(3'000);
+        ASSERT_EQ(fRecorder->GetFileName(), Rec() + "Air-12-00-00" + Extension(iFormat));
+    }
+    void Advance(uint64_t iMs) {
+        fClock.Step(iMs);
+        RunUntilIdle();
+    }
+    void Stop() {
+        fEncoder->Disconnect();
+        RunUntilIdle();
+    }
+    std::string Rec() const { return fFolder.Path() + "rec/"; }
+    static std::string Extension(TEncoderFileFormat iFormat) { return iFormat == effMP3 ? ".mp3" : ".wav"; }
+    static std::string Gone(const std::string& iFile) {
+        return "E: The recording file \"" + iFile + "\" was removed or moved away";
+    }
+    // The data bytes of the whole recording (32-bit stereo) from iMs on.
+    std::string WholeFrom(size_t iMs) {
+        return WaveData(fFolder.Path() + "whole/Whole.wav").substr(iMs * kLossRate / 1000 * 8);
+    }
+
+    TAircheckLog fLog;
+    TRef<TAircheckEncoderConnection> fWhole;
+    TRef<TAircheckEncoderConnection> fRecorder;
+    std::shared_ptr<TChannel> fTone;
+};
+
+struct TRemovedCase {
+    const char* Name;
+    TEncoderFileFormat Format;
+    int Split;
+};
+
+class AircheckFolderRemoved : public AircheckLoss, public testing::WithParamInterface<TRemovedCase> {};
+
+// The folder removed while recording: noticed before the next block of
+// sound is written (at most a tenth of a second of it later), logged as an
+// error with the connection in error, and the sound from that block on goes
+// into a new file in the folder made anew, which the connection shows
+// connected once its sound is seen on the disk.
+TEST_P(AircheckFolderRemoved, IsLoggedAtTheNextBlockAndTheRecordingGoesOnInANewFileWithNothingLost) {
+    const TRemovedCase& c = GetParam();
+    Start(c.Format, c.Split);
+    const std::string first = Rec() + "Air-12-00-00" + Extension(c.Format);
+    const std::string second = Rec() + "Air-12-00-03" + Extension(c.Format);
+    std::filesystem::remove_all(Rec());
+    Advance(100);
+    EXPECT_EQ(fLog.About(Rec()), (std::vector<std::string>{"I: Encoding into " + first, Gone(first)}));
+    EXPECT_EQ(fRecorder->GetState(), ecsError);
+    EXPECT_EQ(fRecorder->GetFileName(), second);
+    EXPECT_EQ(FilesIn(Rec()), std::vector<std::string>{"Air-12-00-03" + Extension(c.Format)});
+    Advance(1'000);
+    EXPECT_EQ(fLog.About(Rec()),
+              (std::vector<std::string>{"I: Encoding into " + first, Gone(first), "I: Encoding into " + second}));
+    EXPECT_EQ(fRecorder->GetState(), ecsConnected);
+    Advance(1'900);
+    Stop();
+    // Every frame from the removal on: the 3 s the mix ran since.
+    if (c.Format == effMP3) {
+        EXPECT_EQ(DecodedFrames(second), 3 * kLossRate);
+    } else {
+        EXPECT_EQ(WaveData(second).size(), 3u * kLossRate * 8);
+        EXPECT_TRUE(WaveData(second) == WholeFrom(3'000)) << "the new file differs from the whole recording";
+    }
+    EXPECT_EQ(fWhole->GetState(), ecsDisconnected);
+    EXPECT_EQ(fLog.About("whole").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, AircheckFolderRemoved,
+                         testing::Values(TRemovedCase{"Wave", effWAV32, 0}, TRemovedCase{"MP3", effMP3, 0},
+                                         TRemovedCase{"WaveSplit", effWAV32, 1},
+                                         TRemovedCase{"MP3Split", effMP3, 1}),
+                         [](const testing::TestParamInfo<TRemovedCase>& iInfo) { return iInfo.param.Name; });
+
+struct TMovedCase {
+    const char* Name;
+    // Done to the recorder's folder (without its trailing "/") and file.
+    void (*Change)(const std::string& iFolder, const std::string& iFile);
+    // Where the first 3 s are afterwards, in the test's folder; empty: nowhere.
+    const char* Kept;
+};
+
+class AircheckNameLost : public AircheckLoss, public testing::WithParamInterface<TMovedCase> {};
+
+// Every way the name stops leading to the file is a loss: the file moved
+// away, its folder moved away or replaced, the file replaced by another of
+// the same name. A file moved away is completed where it went: it and the
+// new file join to the whole recording. Another file put at the name stays
+// as it was.
+TEST_P(AircheckNameLost, IsALossAndTheFileMovedAwayAndTheNewOneJoinToTheWholeRecording) {
+    const TMovedCase& c = GetParam();
+    Start(effWAV32, 0);
+    const std::string first = Rec() + "Air-12-00-00.wav";
+    const std::string second = Rec() + "Air-12-00-03.wav";
+    c.Change(fFolder.Path() + "rec", first);
+    Advance(100);
+    EXPECT_EQ(fLog.About(Rec()), (std::vector<std::string>{"I: Encoding into " + first, Gone(first)}));
+    EXPECT_EQ(fRecorder->GetFileName(), second);
+    Advance(2'900);
+    Stop();
+    EXPECT_TRUE(WaveData(second) == WholeFrom(3'000)) << "the new file differs from the whole recording";
+    if (*c.Kept != 0) {
+        const std::string kept = WaveData(fFolder.Path() + c.Kept);
+        EXPECT_EQ(kept.size(), 3u * kLossRate * 8);
+        EXPECT_TRUE(kept + WholeFrom(3'000) == WholeFrom(0)) << "the two files do not join";
+    }
+    if (std::string(c.Name) == "FileReplaced") {
+        std::ifstream in(first);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "someone else's");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, AircheckNameLost,
+    testing::Values(
+        TMovedCase{"FileMoved",
+                   [](const std::string&, const std::string& iFile) {
+                       std::filesystem::rename(iFile, iFile + ".old");
+                   },
+                   "rec/Air-12-00-00.wav.old"},
+        TMovedCase{"FolderMoved",
+                   [](const std::string& iFolder, const std::string&) {
+                       std::filesystem::rename(iFolder, iFolder + "-old");
+                   },
+                   "rec-old/Air-12-00-00.wav"},
+        TMovedCase{"FolderReplaced",
+                   [](const std::string& iFolder, const std::string&) {
+                       std::filesystem::remove_all(iFolder);
+                       std::filesystem::create_directory(iFolder);
+                   },
+                   ""},
+        TMovedCase{"FileReplaced",
+                   [](const std::string&, const std::string& iFile) {
+                       std::filesystem::remove(iFile);
+                       std::ofstream(iFile) << "someone else's";
+                   },
+                   ""}),
+    [](const testing::TestParamInfo<TMovedCase>& iInfo) { return iInfo.param.Name; });
+
+// A second loss within a second of the first: the next file waits until a
+// second after the last one started, and what the mix gave meanwhile waits
+// with it, so the third file starts with the block after the second loss.
+TEST_F(AircheckLoss, ALossRightAfterALossKeepsTheSoundForTheFileThatFollowsASecondLater) {
+    Start(effWAV32, 0);
+    const std::string first = Rec() + "Air-12-00-00.wav";
+    const std::string second = Rec() + "Air-12-00-03.wav";
+    const std::string third = Rec() + "Air-12-00-04.wav";
+    std::filesystem::remove_all(Rec());
+    Advance(300);
+    std::filesystem::remove_all(Rec());
+    Advance(100);
+    EXPECT_EQ(fLog.About(Rec()), (std::vector<std::string>{"I: Encoding into " + first, Gone(first), Gone(second)}));
+    EXPECT_EQ(fRecorder->GetState(), ecsError);
+    EXPECT_EQ(FilesIn(Rec()), std::vector<std::string>{});
+    Advance(700);
+    EXPECT_EQ(fRecorder->GetFileName(), third);
+    Advance(1'000);
+    EXPECT_EQ(fLog.About(Rec()), (std::vector<std::string>{"I: Encoding into " + first, Gone(first),
+                                                           Gone(second), "I: Encoding into " + third}));
+    EXPECT_EQ(fRecorder->GetState(), ecsConnected);
+    Stop();
+    EXPECT_EQ(WaveData(third).size(), (5'100u - 3'300u) * kLossRate / 1000 * 8);
+    EXPECT_TRUE(WaveData(third) == WholeFrom(3'300)) << "the third file differs from the whole recording";
+}
+
+// A file where the folder was: the loss and the folder that cannot be made
+// are logged once each, the connection stays in error and tries once a
+// second without a word more; once the folder can be made the recording
+// goes on by itself.
+TEST_F(AircheckLoss, AFolderThatCannotBeMadeAgainIsTriedEverySecondUntilItCan) {
+    Start(effWAV32, 0);
+    const std::string first = Rec() + "Air-12-00-00.wav";
+    std::filesystem::remove_all(Rec());
+    std::ofstream(fFolder.Path() + "rec") << "in the way";
+    Advance(100);
+    std::vector<std::string> entries = fLog.About(Rec());
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1], Gone(first));
+    EXPECT_EQ(entries[2].substr(0, 3), "E: ");
+    EXPECT_EQ(fRecorder->GetState(), ecsError);
+    Advance(5'000);
+    EXPECT_EQ(fLog.About(Rec()), entries);
+    EXPECT_EQ(fRecorder->GetState(), ecsError);
+
+    // The clock stands at 12:00:08.1; the next try is at 12:00:09.1.
+    std::filesystem::remove(fFolder.Path() + "rec");
+    Advance(1'000);
+    const std::string resumed = Rec() + "Air-12-00-09.wav";
+    EXPECT_EQ(fRecorder->GetFileName(), resumed);
+    Advance(1'000);
+    entries.push_back("I: Encoding into " + resumed);
+    EXPECT_EQ(fLog.About(Rec()), entries);
+    EXPECT_EQ(fRecorder->GetState(), ecsConnected);
+    Stop();
+    const std::string data = WaveData(resumed);
+    EXPECT_EQ(data.size(), 1'000u * kLossRate / 1000 * 8);
+    EXPECT_TRUE(data == WholeFrom(9'100)) << "the resumed file differs from the whole recording";
 }
 
 } // namespace
