@@ -178,8 +178,8 @@ private:
 
 // A file that takes no data (/dev/full behind its name): the reason is
 // logged once, the connection is in error while a file is tried once a
-// second without a word more, and once the name is a plain file again the
-// recording goes on in it.
+// second without a word more, and once the name is free again the recording
+// goes on in a plain file there.
 TEST_F(Aircheck, AFileThatCannotBeWrittenIsLoggedWithItsReasonAndRetriedEverySecondUntilItWorks) {
     StartEncoder();
     TAircheckLog log;
@@ -197,10 +197,12 @@ TEST_F(Aircheck, AFileThatCannotBeWrittenIsLoggedWithItsReasonAndRetriedEverySec
     EXPECT_EQ(log.fEntries.Items(), (std::vector<std::string>{encoding, full}));
     EXPECT_EQ(connection->GetState(), ecsError);
 
+    // The link taken away leaves the file being tried without its name.
     std::filesystem::remove(file);
     fClock.Step(3'000);
     RunUntilIdle();
-    EXPECT_EQ(log.fEntries.Items(), (std::vector<std::string>{encoding, full, encoding}));
+    const std::string gone = "E: The recording file \"" + file + "\" was removed or moved away";
+    EXPECT_EQ(log.fEntries.Items(), (std::vector<std::string>{encoding, full, gone, encoding}));
     EXPECT_EQ(connection->GetState(), ecsConnected);
     EXPECT_EQ(connection->GetFileName(), file);
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
@@ -313,8 +315,9 @@ TEST_F(Aircheck, AWaveRecordingKeepsItsHeaderUpToDateWhileItGrows) {
 }
 
 // The frames a decoder reads from a file, to its end.
-TFrames DecodedFrames(const std::string& iFile) {
+TFrames DecodedFrames(const std::string& iFile, int iRate) {
     std::unique_ptr<TDecoder> decoder = TDecoder::OpenFile(iFile);
+    EXPECT_EQ(decoder->Format().SampleRate, iRate);
     std::vector<float> block(2 * 4096);
     TFrames frames = 0;
     for (int got; (got = decoder->Read(block.data(), 4096)) > 0;)
@@ -324,10 +327,10 @@ TFrames DecodedFrames(const std::string& iFile) {
 
 // A recorder under test in "rec" and one that records the same mix whole
 // into "whole/Whole.wav", at a rate the MP3 encoder takes. The mix pulls
-// every 100 ms of the virtual clock, so the recorders get 800 frames a time.
+// every 100 ms of the virtual clock, so the recorders get 1600 frames a time.
 class AircheckLoss : public Aircheck {
 protected:
-    static constexpr int kLossRate = 8000;
+    static constexpr int kLossRate = 16000;
     AircheckLoss() : Aircheck(kLossRate) {}
 
     // Both recording for 3 s; the clock stands at 12:00:03.
@@ -385,7 +388,7 @@ TEST_P(AircheckFolderRemoved, IsLoggedAtTheNextBlockAndTheRecordingGoesOnInANewF
     Start(c.Format, c.Split);
     const std::string first = Rec() + "Air-12-00-00" + Extension(c.Format);
     const std::string second = Rec() + "Air-12-00-03" + Extension(c.Format);
-    std::filesystem::remove_all(Rec());
+    std::filesystem::remove_all(fFolder.Path() + "rec");
     Advance(100);
     EXPECT_EQ(fLog.About(Rec()), (std::vector<std::string>{"I: Encoding into " + first, Gone(first)}));
     EXPECT_EQ(fRecorder->GetState(), ecsError);
@@ -399,7 +402,7 @@ TEST_P(AircheckFolderRemoved, IsLoggedAtTheNextBlockAndTheRecordingGoesOnInANewF
     Stop();
     // Every frame from the removal on: the 3 s the mix ran since.
     if (c.Format == effMP3) {
-        EXPECT_EQ(DecodedFrames(second), 3 * kLossRate);
+        EXPECT_EQ(DecodedFrames(second, kLossRate), 3 * kLossRate);
     } else {
         EXPECT_EQ(WaveData(second).size(), 3u * kLossRate * 8);
         EXPECT_TRUE(WaveData(second) == WholeFrom(3'000)) << "the new file differs from the whole recording";
@@ -487,9 +490,9 @@ TEST_F(AircheckLoss, ALossRightAfterALossKeepsTheSoundForTheFileThatFollowsASeco
     const std::string first = Rec() + "Air-12-00-00.wav";
     const std::string second = Rec() + "Air-12-00-03.wav";
     const std::string third = Rec() + "Air-12-00-04.wav";
-    std::filesystem::remove_all(Rec());
+    std::filesystem::remove_all(fFolder.Path() + "rec");
     Advance(300);
-    std::filesystem::remove_all(Rec());
+    std::filesystem::remove_all(fFolder.Path() + "rec");
     Advance(100);
     EXPECT_EQ(fLog.About(Rec()), (std::vector<std::string>{"I: Encoding into " + first, Gone(first), Gone(second)}));
     EXPECT_EQ(fRecorder->GetState(), ecsError);
@@ -512,16 +515,18 @@ TEST_F(AircheckLoss, ALossRightAfterALossKeepsTheSoundForTheFileThatFollowsASeco
 TEST_F(AircheckLoss, AFolderThatCannotBeMadeAgainIsTriedEverySecondUntilItCan) {
     Start(effWAV32, 0);
     const std::string first = Rec() + "Air-12-00-00.wav";
-    std::filesystem::remove_all(Rec());
+    std::filesystem::remove_all(fFolder.Path() + "rec");
     std::ofstream(fFolder.Path() + "rec") << "in the way";
     Advance(100);
-    std::vector<std::string> entries = fLog.About(Rec());
+    // The folder's error names it without a trailing "/".
+    const std::string about = fFolder.Path() + "rec";
+    std::vector<std::string> entries = fLog.About(about);
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[1], Gone(first));
     EXPECT_EQ(entries[2].substr(0, 3), "E: ");
     EXPECT_EQ(fRecorder->GetState(), ecsError);
     Advance(5'000);
-    EXPECT_EQ(fLog.About(Rec()), entries);
+    EXPECT_EQ(fLog.About(about), entries);
     EXPECT_EQ(fRecorder->GetState(), ecsError);
 
     // The clock stands at 12:00:08.1; the next try is at 12:00:09.1.
@@ -531,12 +536,13 @@ TEST_F(AircheckLoss, AFolderThatCannotBeMadeAgainIsTriedEverySecondUntilItCan) {
     EXPECT_EQ(fRecorder->GetFileName(), resumed);
     Advance(1'000);
     entries.push_back("I: Encoding into " + resumed);
-    EXPECT_EQ(fLog.About(Rec()), entries);
+    EXPECT_EQ(fLog.About(about), entries);
     EXPECT_EQ(fRecorder->GetState(), ecsConnected);
     Stop();
+    // The try at 12:00:09.1 comes before that moment's block, which it takes.
     const std::string data = WaveData(resumed);
-    EXPECT_EQ(data.size(), 1'000u * kLossRate / 1000 * 8);
-    EXPECT_TRUE(data == WholeFrom(9'100)) << "the resumed file differs from the whole recording";
+    EXPECT_EQ(data.size(), 1'100u * kLossRate / 1000 * 8);
+    EXPECT_TRUE(data == WholeFrom(9'000)) << "the resumed file differs from the whole recording";
 }
 
 } // namespace
