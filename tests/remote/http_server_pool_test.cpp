@@ -314,41 +314,33 @@ std::string SignedRequest(const std::string& iPath, bool iKeepAlive = true) {
 // An address at its share of three: a new connection takes the place of the
 // address's connection that has waited longest without sending a whole
 // request or being let in on its credentials, and is served; the others of
-// the share stay, and the address is served on them.
+// the share stay, and the address is served on them. (Connections that send
+// nothing or part of a head: the attack below.)
 TEST(HTTPServerPool, ANewConnectionPastItsAddressShareTakesThePlaceOfAnIdleOne) {
-    struct TCase {
-        const char* Name;
-        // What each of the share sent, and whether it read an answer.
-        std::string Sent;
-        bool Answered;
-        // What one of them sends after to be served.
-        std::string Then;
-    };
-    const TCase cases[] = {
-        {"nothing", "", false, SignedRequest("/kept")},
-        {"part of a head", "GET /kept HTTP/1.1\r\nHost: x\r\n", false, "Authorization: ok\r\n\r\n"},
-        {"a request refused, kept alive", "GET /kept HTTP/1.1\r\nHost: x\r\n\r\n", true, SignedRequest("/kept")},
-        {"a request let in without credentials", "GET /open HTTP/1.1\r\nHost: x\r\n\r\n", true,
-         SignedRequest("/kept")},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
+    // Refused 401 and kept alive, or let in without credentials.
+    for (const std::string path : {"/refused", "/open"}) {
+        SCOPED_TRACE(path);
         TGatedHandler gate;
         THTTPServer server("127.0.0.1", 0, ShareHandler(gate), {.MaxConnectionsPerAddress = 3});
         std::vector<std::unique_ptr<TRawClient>> share;
         for (int i = 0; i < 3; ++i) {
             share.push_back(std::make_unique<TRawClient>(server.Port()));
-            if (!c.Sent.empty()) share.back()->Send(c.Sent);
-            if (c.Answered) EXPECT_NE(share.back()->Answer().find("\r\n\r\n"), std::string::npos) << i;
+            share.back()->Send("GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n");
+            EXPECT_EQ(share.back()->Answer().substr(0, 12), path == "/open" ? "HTTP/1.1 200" : "HTTP/1.1 401")
+                << i;
         }
         TRawClient newcomer(server.Port());
         newcomer.Send(SignedRequest("/new", false));
         EXPECT_EQ(newcomer.Answer().substr(0, 15), "HTTP/1.1 200 OK");
-        EXPECT_TRUE(share[0]->ClosedByServer());
-        for (size_t i = 1; i < share.size(); ++i) {
-            share[i]->Send(c.Then);
-            EXPECT_EQ(share[i]->Answer().substr(0, 15), "HTTP/1.1 200 OK") << i;
+        // One was closed: the first, unless its wait began again after
+        // another's (the server gives a connection back after its answer).
+        std::vector<size_t> closed;
+        for (size_t i = 0; i < share.size(); ++i) {
+            share[i]->TrySend(SignedRequest("/kept"));
+            if (share[i]->Answer().substr(0, 15) != "HTTP/1.1 200 OK") closed.push_back(i);
         }
+        ASSERT_EQ(closed.size(), 1u);
+        EXPECT_TRUE(share[closed.front()]->ClosedByServer());
     }
 }
 
@@ -364,9 +356,13 @@ TEST(HTTPServerPool, ConnectionsServedOrLetInOnCredentialsKeepTheirPlaces) {
         for (int i = 0; i < 3; ++i) {
             share.push_back(std::make_unique<TRawClient>(server.Port()));
             share.back()->Send(SignedRequest(held ? "/held" : "/kept"));
-            if (!held) ASSERT_EQ(share.back()->Answer().substr(0, 15), "HTTP/1.1 200 OK") << i;
+            if (!held) {
+                ASSERT_EQ(share.back()->Answer().substr(0, 15), "HTTP/1.1 200 OK") << i;
+            }
         }
-        if (held) ASSERT_TRUE(gate.WaitServing(3));
+        if (held) {
+            ASSERT_TRUE(gate.WaitServing(3));
+        }
         TRawClient beyond(server.Port());
         EXPECT_EQ(beyond.StatusLine(), "HTTP/1.1 503 Service Unavailable");
         EXPECT_TRUE(beyond.ClosedByServer());
@@ -389,16 +385,20 @@ TEST(HTTPServerPool, ConnectionsServedOrLetInOnCredentialsKeepTheirPlaces) {
     }
 }
 
-// Connections of one address that never send a byte, at its share of 64 and
-// beyond, each closed one opened again at once: a client of the same address
-// that sends its requests is served every time.
+// Connections of one address that send nothing (its share of 64, and 200),
+// or part of a head (its share), each closed one opened again at once: a
+// client of the same address that sends each request as it connects is
+// served every time.
 TEST(HTTPServerPool, IdleConnectionsOfAnAddressLockOutNoneOfItsClients) {
-    for (const size_t idle : {kHTTPMaxConnectionsPerAddress, size_t{200}}) {
-        SCOPED_TRACE(idle);
+    const std::pair<const char*, size_t> attacks[] = {{"", kHTTPMaxConnectionsPerAddress},
+                                                      {"", 200},
+                                                      {"GET / HTTP/1.1\r\n", kHTTPMaxConnectionsPerAddress}};
+    for (const auto& [sent, idle] : attacks) {
+        SCOPED_TRACE(std::string(sent) + " " + std::to_string(idle));
         TGatedHandler gate;
         gate.OpenGate();
         THTTPServer server("127.0.0.1", 0, ShareHandler(gate));
-        TIdleClients attack(server.Port(), idle);
+        TIdleClients attack(server.Port(), idle, sent);
         int served = 0;
         for (int i = 0; i < 120; ++i) {
             TRawClient rightful(server.Port());

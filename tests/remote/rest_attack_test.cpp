@@ -234,13 +234,13 @@ TEST_F(RESTAttackTest, ClientsThatNeverReadHoldUpNoClientElsewhere) {
     EXPECT_GT(reopened, 600 - static_cast<int>(kHTTPMaxConnectionsPerAddress));
 }
 
-// 64 connections of one address that never send a byte, each closed one
-// opened again at once: a client of that address that sends its requests
-// with credentials is answered every time.
+// 64 connections of one address that send part of a head and no more, each
+// closed one opened again at once: a client of that address that sends its
+// requests with credentials is answered every time.
 TEST_F(RESTAttackTest, IdleConnectionsOfAnAddressLockOutNoneOfItsClients) {
     StartRemote();
     const uint16_t port = fRemote->GetListeningPort();
-    TIdleClients attack(port, kHTTPMaxConnectionsPerAddress);
+    TIdleClients attack(port, kHTTPMaxConnectionsPerAddress, "GET /echo HTTP/1.1\r\n");
     int served = 0;
     for (int i = 0; i < 120; ++i) {
         TRawClient rightful(port);

@@ -281,14 +281,16 @@ private:
     bool fConnected = false;
 };
 
-// Holds iCount connections of one address that never send a byte, and opens
-// a new one for each the server closes, until it is destroyed.
+// Holds iCount connections of one address that send iSent (nothing, or part
+// of a head) and no more, and opens a new one for each the server closes,
+// until it is destroyed.
 class TIdleClients {
 public:
-    TIdleClients(uint16_t iPort, size_t iCount, const std::string& iSource = "127.0.0.1")
-        : fPort(iPort), fSource(iSource), fStop(eventfd(0, EFD_CLOEXEC)) {
+    TIdleClients(uint16_t iPort, size_t iCount, const std::string& iSent = "",
+                 const std::string& iSource = "127.0.0.1")
+        : fPort(iPort), fSent(iSent), fSource(iSource), fStop(eventfd(0, EFD_CLOEXEC)) {
         for (size_t i = 0; i < iCount; ++i)
-            fClients.push_back(std::make_unique<TRawClient>(iPort, iSource));
+            fClients.push_back(Open());
         fThread = std::thread([this] { Run(); });
     }
     ~TIdleClients() {
@@ -301,6 +303,11 @@ public:
     TIdleClients& operator=(const TIdleClients&) = delete;
 
 private:
+    std::unique_ptr<TRawClient> Open() {
+        auto client = std::make_unique<TRawClient>(fPort, fSource);
+        if (!fSent.empty()) client->TrySend(fSent);
+        return client;
+    }
     void Run() {
         std::vector<pollfd> entries;
         for (;;) {
@@ -311,11 +318,12 @@ private:
             if (poll(entries.data(), entries.size(), -1) < 0 && errno != EINTR) return;
             if (entries.back().revents) return;
             for (size_t i = 0; i < fClients.size(); ++i)
-                if (entries[i].revents) fClients[i] = std::make_unique<TRawClient>(fPort, fSource);
+                if (entries[i].revents) fClients[i] = Open();
         }
     }
 
     uint16_t fPort;
+    std::string fSent;
     std::string fSource;
     int fStop;
     std::vector<std::unique_ptr<TRawClient>> fClients;

@@ -178,6 +178,12 @@ THTTPServer::THTTPServer(const std::string& iHost, uint16_t iPort, THandler iHan
     }
     if (bind(fSocket, found->ai_addr, found->ai_addrlen) != 0 || listen(fSocket, kHTTPListenBacklog) != 0)
         fail(errno);
+    // The system hands a connection over once its first data came, or
+    // kHTTPDeferAcceptSec after it was made: a client that sends its request
+    // as it connects brings it along, and a connection that sends nothing
+    // waits in the system meanwhile, taking no place of its address's.
+    const int defer = kHTTPDeferAcceptSec;
+    setsockopt(fSocket, IPPROTO_TCP, TCP_DEFER_ACCEPT, &defer, sizeof(defer));
     sockaddr_storage bound{};
     socklen_t length = sizeof(bound);
     getsockname(fSocket, reinterpret_cast<sockaddr*>(&bound), &length);

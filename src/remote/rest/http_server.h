@@ -27,10 +27,11 @@
 //   connection whose whole head came (read or waiting in its socket), one
 //   being served and one whose last request was let in on its credentials
 //   keep their places; when no connection of the address may give its place,
-//   the new one is answered 503 at once and closed. So idle connections of an
-//   address lock out no client of that address that sends its request
-//   promptly: it is cut only once the address opened as many connections
-//   after it as its share before its head came.
+//   the new one is answered 503 at once and closed. A connection is taken
+//   from the system only once its first data came, or kHTTPDeferAcceptSec
+//   after it was made when none comes: a client that sends its request as it
+//   connects is taken with its head and keeps its place, however many idle
+//   connections of its address come and go.
 // Threads: a pool of threads ("REST connection", at the program's own
 // priority) waits on every socket of the server at once through one epoll
 // set: the listening socket, each connection waiting for a request's head
@@ -81,6 +82,10 @@ namespace korvandi {
 inline constexpr int kHTTPMaxConnections = 512;
 inline constexpr int kHTTPListenBacklog = 1024;
 inline constexpr int kHTTPHeadTimeoutSec = 5;
+// A connection that sends nothing is taken from the system this long after
+// it was made (about: the system counts in its retransmissions); one that
+// sends is taken as its data comes.
+inline constexpr int kHTTPDeferAcceptSec = 1;
 inline constexpr int kHTTPReadTimeoutSec = 5;
 // A client that takes none of its answer for this long while the socket's
 // buffer is full does not read: its connection is closed.
