@@ -36,7 +36,8 @@
 // priority) waits on every socket of the server at once through one epoll
 // set: the listening socket, each connection waiting for a request's head
 // (at most kHTTPMaxWaitingConnections; beyond, the one that has waited longest
-// is closed, one that has not been let in on credentials before first) and a timer for the heads' deadlines and the delayed requests.
+// is closed, one never let in on credentials first) and a timer for the
+// heads' deadlines and the delayed requests.
 // As many threads wait there as the server has cores to run on. A thread
 // takes the connections whose data woke it (a few dozen at most) and reads
 // them; once a head is complete the same thread checks it, reads the body,
