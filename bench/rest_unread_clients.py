@@ -16,6 +16,8 @@
 # kept at a load of 26-44: the client elsewhere asked 241 times, none was left
 # without an answer, median 1.5 ms, 99th percentile 170 ms, longest 303 ms;
 # the program spent 49.8 s of processor time per 60 s.
+import base64
+import contextlib
 import hashlib
 import os
 import shutil
@@ -29,6 +31,8 @@ import time
 CLIENTS = 600
 GIVE_UP = 5.0
 USER, PASSWORD = "bench", "pw"
+CREDENTIALS = b"Authorization: Basic " + base64.b64encode(f"{USER}:{PASSWORD}".encode()) + b"\r\n"
+RIGHTFUL = b"GET /status/onair HTTP/1.1\r\nHost: x\r\n" + CREDENTIALS + b"Connection: close\r\n\r\n"
 
 
 def free_port():
@@ -52,12 +56,12 @@ def connect(source, port):
     return s
 
 
-def ask(port, request):
+def ask(port, request, source="127.0.0.2"):
     """Seconds until the whole answer came and the server closed; None when
     there was none within GIVE_UP."""
     asked = time.monotonic()
     try:
-        s = connect("127.0.0.2", port)
+        s = connect(source, port)
     except OSError:
         return None
     answer = b""
@@ -78,11 +82,13 @@ def ask(port, request):
     return time.monotonic() - asked
 
 
-def main():
-    binary = sys.argv[1]
-    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 60
+@contextlib.contextmanager
+def running_program(binary):
+    """The program on a fresh data folder with a REST remote (one account,
+    USER / PASSWORD) and two players on the null output, until the block
+    ends; yields the program and the remote's port once it answers."""
     port = free_port()
-    folder = tempfile.mkdtemp(prefix="rest-unread-")
+    folder = tempfile.mkdtemp(prefix="rest-bench-")
     try:
         os.makedirs(f"{folder}/data/config")
         os.makedirs(f"{folder}/run", mode=0o700)
@@ -98,7 +104,13 @@ def main():
         program = subprocess.Popen([binary, "-rootfolder", f"{folder}/data"], env=env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            run(program, port, seconds)
+            for _ in range(600):
+                if ask(port, RIGHTFUL) is not None:
+                    break
+                time.sleep(0.1)
+            else:
+                sys.exit("the program's REST remote never answered")
+            yield program, port
         finally:
             program.kill()
             program.wait()
@@ -106,18 +118,16 @@ def main():
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def run(program, port, seconds):
-    import base64
-    credentials = b"Authorization: Basic " + base64.b64encode(f"{USER}:{PASSWORD}".encode()) + b"\r\n"
-    rightful = b"GET /status/onair HTTP/1.1\r\nHost: x\r\n" + credentials + b"Connection: close\r\n\r\n"
-    burst = (b"GET /status/onair HTTP/1.1\r\nHost: x\r\n" + credentials + b"\r\n") * 50
-    for _ in range(600):
-        if ask(port, rightful) is not None:
-            break
-        time.sleep(0.1)
-    else:
-        sys.exit("the program's REST remote never answered")
+def main():
+    binary = sys.argv[1]
+    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 60
+    with running_program(binary) as (program, port):
+        run(program, port, seconds)
 
+
+def run(program, port, seconds):
+    rightful = RIGHTFUL
+    burst = (b"GET /status/onair HTTP/1.1\r\nHost: x\r\n" + CREDENTIALS + b"\r\n") * 50
     stop = threading.Event()
     reopened = [0]
 

@@ -278,41 +278,135 @@ TEST(HTTPServerPool, AClientThatTakesNoneOfItsAnswerIsCutOff) {
     EXPECT_NE(entry.revents & (POLLERR | POLLHUP), 0) << entry.revents;
 }
 
-// One address holds its share of connections and no more: the next is
-// answered 503 and closed while another address is served, and once one of
-// the share has gone the address is served again.
-TEST(HTTPServerPool, OneAddressHoldsItsShareOfConnectionsAndNoMore) {
+// Lets a request in on the credentials "ok", one for "/open" without any (as
+// a server that asks none for it), and refuses others 401; serves each with
+// its path, holding one for "/held" until the gate opens.
+THTTPServer::THandler ShareHandler(TGatedHandler& ioGate) {
     THTTPServer::THandler handler;
     handler.Delay = [](const THTTPRequest&) {
         return std::optional<THTTPServer::TClock::time_point>(THTTPServer::TClock::now());
     };
-    handler.Admit = [](const THTTPRequest&, THTTPAnswer&) { return true; };
-    handler.Serve = [](const THTTPRequest& iRequest) {
+    handler.Admit = [](const THTTPRequest& iRequest, THTTPAnswer& oAnswer) {
+        if (iRequest.Authorization == "ok") return true;
+        oAnswer.Unauthenticated = iRequest.Path == "/open";
+        oAnswer.Status = 401;
+        return oAnswer.Unauthenticated;
+    };
+    handler.Serve = [&ioGate](const THTTPRequest& iRequest) {
+        if (iRequest.Path == "/held") {
+            std::unique_lock lock(ioGate.Lock);
+            ++ioGate.Serving;
+            ioGate.Changed.notify_all();
+            ioGate.Changed.wait(lock, [&] { return ioGate.Open; });
+        }
         THTTPAnswer answer;
         answer.Body = iRequest.Path;
         return answer;
     };
-    THTTPServer server("127.0.0.1", 0, handler, {.MaxConnectionsPerAddress = 3});
-    std::vector<std::unique_ptr<TRawClient>> share;
-    for (int i = 0; i < 3; ++i) {
-        share.push_back(std::make_unique<TRawClient>(server.Port()));
-        share.back()->Send("GET /kept HTTP/1.1\r\nHost: x\r\n\r\n");
-        ASSERT_EQ(share.back()->Answer().substr(0, 15), "HTTP/1.1 200 OK") << i;
-    }
-    TRawClient beyond(server.Port());
-    EXPECT_EQ(beyond.StatusLine(), "HTTP/1.1 503 Service Unavailable");
-    EXPECT_TRUE(beyond.ClosedByServer());
-    TRawClient elsewhere(server.Port(), "127.0.0.2");
-    elsewhere.Send(Request("/elsewhere"));
-    EXPECT_EQ(elsewhere.StatusLine(), "HTTP/1.1 200 OK");
+    return handler;
+}
 
-    // One of the share ends: the address is served again.
-    share.back()->Send(Request("/last"));
-    EXPECT_EQ(share.back()->StatusLine(), "HTTP/1.1 200 OK");
-    EXPECT_TRUE(share.back()->ClosedByServer());
-    TRawClient again(server.Port());
-    again.Send(Request("/again"));
-    EXPECT_EQ(again.StatusLine(), "HTTP/1.1 200 OK");
+std::string SignedRequest(const std::string& iPath, bool iKeepAlive = true) {
+    return "GET " + iPath + " HTTP/1.1\r\nHost: x\r\nAuthorization: ok\r\n" +
+           (iKeepAlive ? "" : "Connection: close\r\n") + "\r\n";
+}
+
+// An address at its share of three: a new connection takes the place of the
+// address's connection that has waited longest without sending a whole
+// request or being let in on its credentials, and is served; the others of
+// the share stay, and the address is served on them. (Connections that send
+// nothing or part of a head: the attack below.)
+TEST(HTTPServerPool, ANewConnectionPastItsAddressShareTakesThePlaceOfAnIdleOne) {
+    // Refused 401 and kept alive, or let in without credentials.
+    for (const std::string path : {"/refused", "/open"}) {
+        SCOPED_TRACE(path);
+        TGatedHandler gate;
+        THTTPServer server("127.0.0.1", 0, ShareHandler(gate), {.MaxConnectionsPerAddress = 3});
+        std::vector<std::unique_ptr<TRawClient>> share;
+        for (int i = 0; i < 3; ++i) {
+            share.push_back(std::make_unique<TRawClient>(server.Port()));
+            share.back()->Send("GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n");
+            EXPECT_EQ(share.back()->Answer().substr(0, 12), path == "/open" ? "HTTP/1.1 200" : "HTTP/1.1 401")
+                << i;
+        }
+        TRawClient newcomer(server.Port());
+        newcomer.Send(SignedRequest("/new", false));
+        EXPECT_EQ(newcomer.Answer().substr(0, 15), "HTTP/1.1 200 OK");
+        // One was closed: the first, unless its wait began again after
+        // another's (the server gives a connection back after its answer).
+        std::vector<size_t> closed;
+        for (size_t i = 0; i < share.size(); ++i) {
+            share[i]->TrySend(SignedRequest("/kept"));
+            if (share[i]->Answer().substr(0, 15) != "HTTP/1.1 200 OK") closed.push_back(i);
+        }
+        ASSERT_EQ(closed.size(), 1u);
+        EXPECT_TRUE(share[closed.front()]->ClosedByServer());
+    }
+}
+
+// An address whose share of three is served, or kept alive after requests
+// let in on their credentials: a new connection is answered 503 and closed,
+// another address is served, and the share is served on as before.
+TEST(HTTPServerPool, ConnectionsServedOrLetInOnCredentialsKeepTheirPlaces) {
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "being served" : "kept alive after a request let in");
+        TGatedHandler gate;
+        THTTPServer server("127.0.0.1", 0, ShareHandler(gate), {.MaxConnectionsPerAddress = 3});
+        std::vector<std::unique_ptr<TRawClient>> share;
+        for (int i = 0; i < 3; ++i) {
+            share.push_back(std::make_unique<TRawClient>(server.Port()));
+            share.back()->Send(SignedRequest(held ? "/held" : "/kept"));
+            if (!held) {
+                ASSERT_EQ(share.back()->Answer().substr(0, 15), "HTTP/1.1 200 OK") << i;
+            }
+        }
+        if (held) {
+            ASSERT_TRUE(gate.WaitServing(3));
+        }
+        TRawClient beyond(server.Port());
+        EXPECT_EQ(beyond.StatusLine(), "HTTP/1.1 503 Service Unavailable");
+        EXPECT_TRUE(beyond.ClosedByServer());
+        TRawClient elsewhere(server.Port(), "127.0.0.2");
+        elsewhere.Send(SignedRequest("/elsewhere", false));
+        EXPECT_EQ(elsewhere.StatusLine(), "HTTP/1.1 200 OK");
+
+        gate.OpenGate();
+        for (size_t i = 0; i < share.size(); ++i) {
+            if (!held) share[i]->Send(SignedRequest("/again"));
+            EXPECT_EQ(share[i]->Answer().substr(0, 15), "HTTP/1.1 200 OK") << i;
+        }
+        // One of the share ends: the address is served on a new connection.
+        share.back()->Send(SignedRequest("/last", false));
+        EXPECT_EQ(share.back()->StatusLine(), "HTTP/1.1 200 OK");
+        EXPECT_TRUE(share.back()->ClosedByServer());
+        TRawClient again(server.Port());
+        again.Send(SignedRequest("/again", false));
+        EXPECT_EQ(again.StatusLine(), "HTTP/1.1 200 OK");
+    }
+}
+
+// Connections of one address that send nothing (its share of 64, and 200),
+// or part of a head (its share), each closed one opened again at once: a
+// client of the same address that sends each request as it connects is
+// served every time.
+TEST(HTTPServerPool, IdleConnectionsOfAnAddressLockOutNoneOfItsClients) {
+    const std::pair<const char*, size_t> attacks[] = {{"", kHTTPMaxConnectionsPerAddress},
+                                                      {"", 200},
+                                                      {"GET / HTTP/1.1\r\n", kHTTPMaxConnectionsPerAddress}};
+    for (const auto& [sent, idle] : attacks) {
+        SCOPED_TRACE(std::string(sent) + " " + std::to_string(idle));
+        TGatedHandler gate;
+        gate.OpenGate();
+        THTTPServer server("127.0.0.1", 0, ShareHandler(gate));
+        TIdleClients attack(server.Port(), idle, sent);
+        int served = 0;
+        for (int i = 0; i < 120; ++i) {
+            TRawClient rightful(server.Port());
+            rightful.Send(SignedRequest("/rightful", false));
+            served += rightful.StatusLine() == "HTTP/1.1 200 OK";
+        }
+        EXPECT_EQ(served, 120);
+    }
 }
 
 } // namespace korvandi::test

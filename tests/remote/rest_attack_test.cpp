@@ -234,6 +234,22 @@ TEST_F(RESTAttackTest, ClientsThatNeverReadHoldUpNoClientElsewhere) {
     EXPECT_GT(reopened, 600 - static_cast<int>(kHTTPMaxConnectionsPerAddress));
 }
 
+// 64 connections of one address that send part of a head and no more, each
+// closed one opened again at once: a client of that address that sends its
+// requests with credentials is answered every time.
+TEST_F(RESTAttackTest, IdleConnectionsOfAnAddressLockOutNoneOfItsClients) {
+    StartRemote();
+    const uint16_t port = fRemote->GetListeningPort();
+    TIdleClients attack(port, kHTTPMaxConnectionsPerAddress, "GET /echo HTTP/1.1\r\n");
+    int served = 0;
+    for (int i = 0; i < 120; ++i) {
+        TRawClient rightful(port);
+        rightful.Send("GET /echo HTTP/1.1\r\nHost: x\r\n" + Credentials() + "Connection: close\r\n\r\n");
+        served += rightful.StatusLine() == "HTTP/1.1 201 Created";
+    }
+    EXPECT_EQ(served, 120);
+}
+
 // Answers GET "/thread" with the system's id of the thread serving it, and
 // counts the different ones.
 class TServingThreadRESTPlugin final : public TBaseRESTPlugin {

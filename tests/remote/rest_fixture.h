@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,8 +18,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/base/system_log.h"
@@ -276,6 +279,55 @@ public:
 private:
     int fSocket;
     bool fConnected = false;
+};
+
+// Holds iCount connections of one address that send iSent (nothing, or part
+// of a head) and no more, and opens a new one for each the server closes,
+// until it is destroyed.
+class TIdleClients {
+public:
+    TIdleClients(uint16_t iPort, size_t iCount, const std::string& iSent = "",
+                 const std::string& iSource = "127.0.0.1")
+        : fPort(iPort), fSent(iSent), fSource(iSource), fStop(eventfd(0, EFD_CLOEXEC)) {
+        for (size_t i = 0; i < iCount; ++i)
+            fClients.push_back(Open());
+        fThread = std::thread([this] { Run(); });
+    }
+    ~TIdleClients() {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(fStop, &one, sizeof(one));
+        fThread.join();
+        close(fStop);
+    }
+    TIdleClients(const TIdleClients&) = delete;
+    TIdleClients& operator=(const TIdleClients&) = delete;
+
+private:
+    std::unique_ptr<TRawClient> Open() {
+        auto client = std::make_unique<TRawClient>(fPort, fSource);
+        if (!fSent.empty()) client->TrySend(fSent);
+        return client;
+    }
+    void Run() {
+        std::vector<pollfd> entries;
+        for (;;) {
+            entries.clear();
+            for (const auto& client : fClients)
+                entries.push_back({client->Socket(), POLLIN | POLLRDHUP, 0});
+            entries.push_back({fStop, POLLIN, 0});
+            if (poll(entries.data(), entries.size(), -1) < 0 && errno != EINTR) return;
+            if (entries.back().revents) return;
+            for (size_t i = 0; i < fClients.size(); ++i)
+                if (entries[i].revents) fClients[i] = Open();
+        }
+    }
+
+    uint16_t fPort;
+    std::string fSent;
+    std::string fSource;
+    int fStop;
+    std::vector<std::unique_ptr<TRawClient>> fClients;
+    std::thread fThread;
 };
 
 class RESTTest : public testing::Test {

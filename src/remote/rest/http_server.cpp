@@ -68,6 +68,10 @@ constexpr long kStallNs = 10'000'000;
 // Connections a thread takes from one wake-up at most.
 constexpr int kWakeBatch = 32;
 
+// Connections whose sockets are looked into at most for one that may give its
+// place to a new one.
+constexpr size_t kMaxLooked = 64;
+
 void SetStallTimer(int iTimer, long iNs) {
     itimerspec when{};
     when.it_value.tv_nsec = iNs;
@@ -117,6 +121,13 @@ struct THTTPServer::TConnection {
     TClock::time_point HeadDeadline;
     // Its entry in fWaiting or fDelayed.
     TDeadlines::iterator Entry;
+    // Its address's connections.
+    TAddressShare* Share = nullptr;
+    // Its last request was let in on its credentials: while it waits for the
+    // next, no new connection of its address takes its place.
+    bool Proven = false;
+    // Its entry in its address's idle connections, while it is one.
+    std::optional<TDeadlines::iterator> IdleEntry;
     std::unique_ptr<THead> Pending;
 
     uint64_t Tag() const { return static_cast<uint64_t>(Generation) << 32 | Index; }
@@ -167,6 +178,12 @@ THTTPServer::THTTPServer(const std::string& iHost, uint16_t iPort, THandler iHan
     }
     if (bind(fSocket, found->ai_addr, found->ai_addrlen) != 0 || listen(fSocket, kHTTPListenBacklog) != 0)
         fail(errno);
+    // The system hands a connection over once its first data came, or
+    // kHTTPDeferAcceptSec after it was made: a client that sends its request
+    // as it connects brings it along, and a connection that sends nothing
+    // waits in the system meanwhile, taking no place of its address's.
+    const int defer = kHTTPDeferAcceptSec;
+    setsockopt(fSocket, IPPROTO_TCP, TCP_DEFER_ACCEPT, &defer, sizeof(defer));
     sockaddr_storage bound{};
     socklen_t length = sizeof(bound);
     getsockname(fSocket, reinterpret_cast<sockaddr*>(&bound), &length);
@@ -346,8 +363,7 @@ void THTTPServer::Work(std::list<TWorker>::iterator iWorker) {
             if (tag == kStopTag || index >= fConnections.size()) continue;
             TConnection& connection = fConnections[index];
             if (connection.Tag() != tag || connection.State != TConnection::TState::Waiting) continue;
-            fWaiting.erase(connection.Entry);
-            connection.State = TConnection::TState::Owned;
+            Unwait(connection);
             iWorker->Batch.push_back(&connection);
         }
         if (woken <= 0) continue;
@@ -390,9 +406,41 @@ THTTPServer::TConnection& THTTPServer::NewConnection(int iSocket) {
 void THTTPServer::WaitForHead(TConnection& ioConnection, int iOperation) {
     ioConnection.State = TConnection::TState::Waiting;
     ioConnection.Entry = fWaiting.emplace(ioConnection.HeadDeadline, &ioConnection);
+    if (!ioConnection.Proven)
+        ioConnection.IdleEntry = ioConnection.Share->Idle.emplace(ioConnection.HeadDeadline, &ioConnection);
     ArmTimer(ioConnection.HeadDeadline);
     epoll_event event{kWaitForHead, {.u64 = ioConnection.Tag()}};
     epoll_ctl(fPoll, iOperation, ioConnection.Socket, &event);
+}
+
+void THTTPServer::Unwait(TConnection& ioConnection) {
+    fWaiting.erase(ioConnection.Entry);
+    if (ioConnection.IdleEntry) ioConnection.Share->Idle.erase(*std::exchange(ioConnection.IdleEntry, std::nullopt));
+    ioConnection.State = TConnection::TState::Owned;
+}
+
+THTTPServer::TConnection* THTTPServer::Displaceable(const TDeadlines& iCandidates) const {
+    // Beyond so many sockets looked into, none is taken: an address's new
+    // connection is refused, a full table closes its oldest.
+    size_t looked = 0;
+    for (const auto& [deadline, connection] : iCandidates) {
+        if (connection->Proven) continue;
+        if (++looked > kMaxLooked) break;
+        // A head that came whole is read soon: its client is not idle. What
+        // waits in the socket is looked at without being taken.
+        int waiting = 0;
+        if (ioctl(connection->Socket, FIONREAD, &waiting) != 0 || waiting <= 0) return connection;
+        char peeked[kHTTPMaxHeadLength];
+        const ssize_t length = recv(connection->Socket, peeked, std::min(sizeof(peeked), static_cast<size_t>(waiting)),
+                                    MSG_PEEK | MSG_DONTWAIT);
+        if (length <= 0) return connection;
+        if (connection->Buffer.empty()) {
+            if (!HeadComplete(std::string_view(peeked, static_cast<size_t>(length)))) return connection;
+        } else if (!HeadComplete(connection->Buffer + std::string(peeked, static_cast<size_t>(length)))) {
+            return connection;
+        }
+    }
+    return nullptr;
 }
 
 void THTTPServer::ArmTimer(TClock::time_point iAt) {
@@ -423,39 +471,54 @@ void THTTPServer::Accept() {
                     fAcceptPaused = true;
                     return;
                 }
-                TConnection& oldest = *fWaiting.begin()->second;
-                fWaiting.erase(fWaiting.begin());
-                oldest.State = TConnection::TState::Owned;
-                lock.unlock();
-                Close(oldest, false);
+                TConnection* oldest = Displaceable(fWaiting);
+                if (!oldest) oldest = fWaiting.begin()->second;
+                Unwait(*oldest);
+                Drop(*oldest, false);
             }
             continue;
         }
         std::string from = AddressText(address);
-        // One address past its share is turned away before it is read.
-        size_t& held = fPerAddress[from];
-        if (held >= fLimits.MaxConnectionsPerAddress) {
-            lock.unlock();
-            SendRefusal(client, 503);
-            close(client);
-            continue;
+        TAddressShare* share = &fAddresses[from];
+        // One address past its share: the new connection takes the place of
+        // one of the address's that waited longest for a head it did not
+        // send, else it is turned away before it is read.
+        if (share->Open >= fLimits.MaxConnectionsPerAddress) {
+            TConnection* idle = Displaceable(share->Idle);
+            if (!idle) {
+                if (share->Open == 0) fAddresses.erase(from);
+                lock.unlock();
+                SendRefusal(client, 503);
+                close(client);
+                continue;
+            }
+            Unwait(*idle);
+            Drop(*idle, false);
+            // Its last connection gone, the address's share went with it.
+            share = &fAddresses[from];
         }
-        ++held;
+        // Counted before a full table makes room, which keeps the share.
+        ++share->Open;
         const int yes = 1;
         setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
-        // A full table makes room by closing the connection that waited longest.
-        TConnection* oldest = nullptr;
+        // An answer waits for room once this much of what went before is
+        // not sent yet: a client that does not read has no more served for
+        // it than its own buffer and this take.
+        const int unsent = static_cast<int>(kHTTPMaxUnsentAnswer);
+        setsockopt(client, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &unsent, sizeof(unsent));
+        // A full table makes room by closing the connection that waited
+        // longest, one never let in on credentials first.
         if (fWaiting.size() >= kHTTPMaxWaitingConnections) {
-            oldest = fWaiting.begin()->second;
-            fWaiting.erase(fWaiting.begin());
-            oldest->State = TConnection::TState::Owned;
+            TConnection* oldest = Displaceable(fWaiting);
+            if (!oldest) oldest = fWaiting.begin()->second;
+            Unwait(*oldest);
+            Drop(*oldest, false);
         }
         TConnection& connection = NewConnection(client);
         connection.Address = std::move(from);
+        connection.Share = share;
         connection.HeadDeadline = TClock::now() + std::chrono::seconds(kHTTPHeadTimeoutSec);
         WaitForHead(connection, EPOLL_CTL_ADD);
-        lock.unlock();
-        if (oldest) Close(*oldest, false);
     }
     std::lock_guard lock(fLock);
     epoll_event listen{EPOLLIN | EPOLLONESHOT, {.u64 = kListenTag}};
@@ -470,8 +533,7 @@ void THTTPServer::Expire(std::unique_lock<std::mutex>& ioLock) {
     std::vector<TConnection*> late;
     while (!fWaiting.empty() && fWaiting.begin()->first <= now) {
         TConnection& connection = *fWaiting.begin()->second;
-        fWaiting.erase(fWaiting.begin());
-        connection.State = TConnection::TState::Owned;
+        Unwait(connection);
         late.push_back(&connection);
     }
     // Requests whose turn came wait for a hand with the complete heads.
@@ -496,11 +558,13 @@ void THTTPServer::Expire(std::unique_lock<std::mutex>& ioLock) {
 
 void THTTPServer::Close(TConnection& ioConnection, bool iHand) {
     std::lock_guard lock(fLock);
+    Drop(ioConnection, iHand);
+}
+
+void THTTPServer::Drop(TConnection& ioConnection, bool iHand) {
     // Before the client can see the end: a new connection it opens then
     // finds its address's share free.
-    if (const auto address = fPerAddress.find(ioConnection.Address);
-        address != fPerAddress.end() && --address->second == 0)
-        fPerAddress.erase(address);
+    if (ioConnection.Share && --ioConnection.Share->Open == 0) fAddresses.erase(ioConnection.Address);
     epoll_ctl(fPoll, EPOLL_CTL_DEL, ioConnection.Socket, nullptr);
     close(ioConnection.Socket);
     if (iHand) --fHandling;
@@ -508,6 +572,8 @@ void THTTPServer::Close(TConnection& ioConnection, bool iHand) {
     ioConnection.State = TConnection::TState::Free;
     ++ioConnection.Generation;
     ioConnection.Address.clear();
+    ioConnection.Share = nullptr;
+    ioConnection.Proven = false;
     ioConnection.Buffer.clear();
     ioConnection.Buffer.shrink_to_fit();
     ioConnection.Pending.reset();
@@ -602,7 +668,11 @@ void THTTPServer::Handle(TConnection& ioConnection) {
         }
         const bool isHead = head.Request.Method == "HEAD";
         THTTPAnswer refusal;
-        if (!fHandler.Admit(head.Request, refusal)) {
+        const bool admitted = fHandler.Admit(head.Request, refusal);
+        // Whether it keeps its place among its address's connections while it
+        // waits for its next request.
+        ioConnection.Proven = admitted && !refusal.Unauthenticated;
+        if (!admitted) {
             // Refused before its body: a connection with a body to come ends
             // with the body unread.
             const bool keepAlive = head.KeepAlive && !head.DeclaresBody();

@@ -16,15 +16,28 @@
 //   its answer holds no thread for it;
 // - an answer waits for room in the socket's buffer only while the client
 //   takes some of it: one that takes nothing for kHTTPSendStallMs has its
-//   connection closed;
+//   connection closed; room means less than kHTTPMaxUnsentAnswer bytes not
+//   sent yet, so that a client that sends requests and never reads the
+//   answers has few of them served;
 // - one client address holds at most kHTTPMaxConnectionsPerAddress
-//   connections: one more is answered 503 at once and closed, so that a
-//   client that opens hundreds takes no turn from clients elsewhere.
+//   connections, so that a client that opens hundreds takes no turn from
+//   clients elsewhere. One more takes the place of the address's connection
+//   that has waited longest for a request's head without sending it whole and
+//   without having been let in on credentials before: that one is closed. A
+//   connection whose whole head came (read or waiting in its socket), one
+//   being served and one whose last request was let in on its credentials
+//   keep their places; when no connection of the address may give its place,
+//   the new one is answered 503 at once and closed. A connection is taken
+//   from the system only once its first data came, or kHTTPDeferAcceptSec
+//   after it was made when none comes: a client that sends its request as it
+//   connects is taken with its head and keeps its place, however many idle
+//   connections of its address come and go.
 // Threads: a pool of threads ("REST connection", at the program's own
 // priority) waits on every socket of the server at once through one epoll
 // set: the listening socket, each connection waiting for a request's head
 // (at most kHTTPMaxWaitingConnections; beyond, the one that has waited longest
-// is closed) and a timer for the heads' deadlines and the delayed requests.
+// is closed, one never let in on credentials first) and a timer for the
+// heads' deadlines and the delayed requests.
 // As many threads wait there as the server has cores to run on. A thread
 // takes the connections whose data woke it (a few dozen at most) and reads
 // them; once a head is complete the same thread checks it, reads the body,
@@ -70,18 +83,27 @@ namespace korvandi {
 inline constexpr int kHTTPMaxConnections = 512;
 inline constexpr int kHTTPListenBacklog = 1024;
 inline constexpr int kHTTPHeadTimeoutSec = 5;
+// A connection that sends nothing is taken from the system this long after
+// it was made (about: the system counts in its retransmissions); one that
+// sends is taken as its data comes.
+inline constexpr int kHTTPDeferAcceptSec = 1;
 inline constexpr int kHTTPReadTimeoutSec = 5;
 // A client that takes none of its answer for this long while the socket's
 // buffer is full does not read: its connection is closed.
 inline constexpr int kHTTPSendStallMs = 2000;
+// Bytes of answers a connection holds not sent yet at most: the server
+// serves a client that does not read no further than its socket's buffer
+// and this.
+inline constexpr size_t kHTTPMaxUnsentAnswer = 64 * 1024;
 inline constexpr size_t kHTTPMaxHeadLength = 16 * 1024;
 inline constexpr size_t kHTTPMaxHeaderCount = 100;
 inline constexpr size_t kHTTPMaxBodyLength = 1024 * 1024;
 // Connections waiting for a request's head at most; beyond, the one that has
-// waited longest is closed.
+// waited longest is closed (one never let in on credentials first).
 inline constexpr size_t kHTTPMaxWaitingConnections = 4096;
-// Connections of one client address at most; beyond, a new one is answered
-// 503 at once and closed.
+// Connections of one client address at most; beyond, a new one takes the
+// place of the address's idle connection that waited longest, or is answered
+// 503 at once and closed when none is idle.
 inline constexpr size_t kHTTPMaxConnectionsPerAddress = 64;
 // Requests waiting for their turn at most.
 inline constexpr size_t kHTTPMaxDelayedRequests = 256;
@@ -175,6 +197,13 @@ private:
     struct TConnection;
     struct TWorker;
     using TDeadlines = std::multimap<TClock::time_point, TConnection*>;
+    // The connections of one client address.
+    struct TAddressShare {
+        size_t Open = 0;
+        // Those that wait for a head and were not let in on credentials
+        // before, by deadline: the ones a new connection may take the place of.
+        TDeadlines Idle;
+    };
 
     void Work(std::list<TWorker>::iterator iWorker);
     // Counts a pool thread that handles one connection for long out of those
@@ -194,6 +223,14 @@ private:
     void Handle(TConnection& ioConnection);
     // With fLock held.
     TConnection& NewConnection(int iSocket);
+    // With fLock held: a connection waiting for its head is taken out of the
+    // set's books (it is read, served or closed next).
+    void Unwait(TConnection& ioConnection);
+    // With fLock held: the first of iCandidates (waiting connections by
+    // deadline) that may give its place to a new connection: not let in on
+    // credentials before, and without a whole head read or waiting in its
+    // socket; null when there is none.
+    TConnection* Displaceable(const TDeadlines& iCandidates) const;
     // Puts a connection into the set (iOperation: EPOLL_CTL_ADD or _MOD) to
     // wait for its next head until its deadline.
     void WaitForHead(TConnection& ioConnection, int iOperation);
@@ -205,6 +242,8 @@ private:
     // was queued or refused.
     bool TakeHand(TConnection& ioConnection);
     void Close(TConnection& ioConnection, bool iHand);
+    // Close with fLock held.
+    void Drop(TConnection& ioConnection, bool iHand);
 
     THandler fHandler;
     const THTTPServerLimits fLimits;
@@ -246,8 +285,9 @@ private:
     size_t fActive = 0;
     // Requests being handled.
     size_t fHandling = 0;
-    // Open connections by client address.
-    std::unordered_map<std::string, size_t> fPerAddress;
+    // The connections of each client address that has some; a connection
+    // keeps a pointer to its address's share.
+    std::unordered_map<std::string, TAddressShare> fAddresses;
     // Out of descriptors: new connections wait until one closes.
     bool fAcceptPaused = false;
     bool fStopping = false;
