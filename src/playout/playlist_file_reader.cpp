@@ -10,6 +10,7 @@
 #include "core/contracts/playlist_contracts.h"
 #include "core/object/factory.h"
 #include "playlist/formats/playlist_storage.h"
+#include "playlist/playlist.h"
 #include "playout/playback_control.h"
 
 namespace korvandi {
@@ -213,7 +214,7 @@ TPlaylistFileRead TPlaylistFileReader::Read(TPlaybackCommandKind iKind, const st
         if (iKind == TPlaybackCommandKind::pckAddFile || iKind == TPlaybackCommandKind::pckInsertFile)
             read.Item = factory->CreatePlaylistItemFromFile(iFile, TFileImportTasks::All());
         else
-            read.Items = factory->CreatePlaylistFromFile(iFile);
+            read.Items = ReadPlaylistFile(fInstance, iFile);
     } catch (...) {
         read.Failure = std::current_exception();
     }
