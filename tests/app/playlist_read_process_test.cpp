@@ -69,16 +69,35 @@ public:
     std::string Tone() const { return fFolder.Path() + "tone.wav"; }
     std::string File(const std::string& iExtension) const { return fFolder.Path() + "rows." + iExtension; }
     bool CrashReported() const { return std::filesystem::exists(DataFolder() + kBugReportFileName); }
+    // How often the log says the tone started.
+    size_t Starts() const {
+        const std::string log = Log();
+        const std::string line = "Start: " + Tone();
+        size_t count = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            ++count;
+        return count;
+    }
 };
 
 // The program on the station, playing its desktop in automation.
 class TReadingProgram : public TProgramProcess {
 public:
     explicit TReadingProgram(const TReadingStation& iStation)
-        : TProgramProcess(iStation.Start("", {"-o", iStation.Desktop()})) {}
-    void Play() {
-        Execute("AUTOMATION 1 ON");
-        Execute("AUTOMATION 1 PLAY");
+        : TProgramProcess(iStation.Start("", {"-o", iStation.Desktop()})), fStation(iStation),
+          fStartsBefore(iStation.Starts()) {}
+    // True once the log says the tone started once more than before this
+    // program: the desktop is open and plays. The remote answers before the
+    // window has opened the desktop, so the commands go again every 2 s
+    // until then.
+    bool Play() {
+        const auto started = [&] { return fStation.Starts() > fStartsBefore; };
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            Execute("AUTOMATION 1 ON");
+            Execute("AUTOMATION 1 PLAY");
+            if (WaitForFile(fStation.LogFile(), started, 2s)) return true;
+        }
+        return false;
     }
     // SIGTERM, then the seconds until the program ended with status 0; -1
     // when it did not end so within the limit.
@@ -88,6 +107,10 @@ public:
         if (WaitForExit(std::chrono::seconds(60)) != 0) return -1;
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
     }
+
+private:
+    const TReadingStation& fStation;
+    const size_t fStartsBefore;
 };
 
 TEST(PlaylistReadProcess, ASigtermDuringAReadEndsTheProgramCleanlyEveryTime) {
@@ -98,7 +121,7 @@ TEST(PlaylistReadProcess, ASigtermDuringAReadEndsTheProgramCleanlyEveryTime) {
     {
         TReadingProgram program(station);
         ASSERT_TRUE(program.WaitForRemote());
-        program.Play();
+        ASSERT_TRUE(program.Play()) << station.Log();
         const auto sent = std::chrono::steady_clock::now();
         program.Execute("PLAYLIST 1 APPEND " + station.File("m3u"));
         ASSERT_TRUE(WaitForFile(
@@ -123,7 +146,7 @@ TEST(PlaylistReadProcess, ASigtermDuringAReadEndsTheProgramCleanlyEveryTime) {
         SCOPED_TRACE(std::string(word) + " ." + extension + " stopped after " + std::to_string(delay) + " s");
         TReadingProgram program(station);
         ASSERT_TRUE(program.WaitForRemote());
-        program.Play();
+        ASSERT_TRUE(program.Play()) << station.Log();
         program.Execute(std::string("PLAYLIST 1 ") + word + " " + station.File(extension));
         std::this_thread::sleep_for(std::chrono::duration<double>(delay));
         const double stop = program.Stop();
