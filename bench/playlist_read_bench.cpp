@@ -208,11 +208,15 @@ void BM_PlaylistRead_Gap(benchmark::State& state) {
                                      }});
         TProgram program(folder, x, port);
         TGapListener listener;
-        program.Execute("AUTOMATION 1 ON");
-        program.Execute("AUTOMATION 1 PLAY");
-        // Until the program is heard, then a few items on (past the start's own work).
+        // Until the program is heard, then a few items on (past the start's
+        // own work). The remote answers before the window has opened the
+        // desktop: the commands go again every 2 s until then.
         bool connected = false;
-        for (int i = 0; i < 600 && !listener.Sounding(); ++i) {
+        for (int i = 0; i < 1200 && !listener.Sounding(); ++i) {
+            if (i % 40 == 0) {
+                program.Execute("AUTOMATION 1 ON");
+                program.Execute("AUTOMATION 1 PLAY");
+            }
             if (!connected) connected = listener.Connect();
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
