@@ -449,19 +449,24 @@ void TPlaylist::LoadFromFile(const std::string& iFilename) {
     LoadFromFileEx(iFilename, nullptr, nullptr);
 }
 
-void TPlaylist::LoadFromFileEx(const std::string& iFilename, const TRef<IDatabase>& iReferenceDatabase,
-                               const TRef<IProgressIndicator>& iProgressIndicator) {
-    TRef<IPlaylist> loaded;
+TRef<IPlaylist> ReadPlaylistFile(const TRef<IInstanceData>& iInstance, const std::string& iFilename,
+                                 const TRef<IDatabase>& iReferenceDatabase,
+                                 const TRef<IProgressIndicator>& iProgressIndicator) {
     try {
-        auto importer = FilterFor<IPlaylistImporter>(*GetInstance(), GetInstance(), iFilename);
+        auto importer = FilterFor<IPlaylistImporter>(*iInstance, iInstance, iFilename);
         if (!importer) throw EMessage(fmt::sprintf(Translate(kUnknownFileExtension), ExtensionOf(iFilename)));
-        loaded = importer->LoadPlaylist(iFilename, iReferenceDatabase, iProgressIndicator);
+        TRef<IPlaylist> loaded = importer->LoadPlaylist(iFilename, iReferenceDatabase, iProgressIndicator);
         if (!loaded) throw EMessage(fmt::sprintf(Translate(kUnknownFileExtension), ExtensionOf(iFilename)));
-        // Replaced only now that the file is read completely.
-        Assign(loaded);
+        return loaded;
     } catch (...) {
         throw EMessage(fmt::sprintf(Translate(kErrorLoadingPlaylist), FailureText()));
     }
+}
+
+void TPlaylist::LoadFromFileEx(const std::string& iFilename, const TRef<IDatabase>& iReferenceDatabase,
+                               const TRef<IProgressIndicator>& iProgressIndicator) {
+    // Replaced only once the file is read completely.
+    Assign(ReadPlaylistFile(GetInstance(), iFilename, iReferenceDatabase, iProgressIndicator));
 }
 
 void TPlaylist::SaveToFile(const std::string& iFilename) {

@@ -73,6 +73,12 @@ TDateTime AdjustFixTimeToDay(TDateTime iReference, TDateTime iTime);
 // exactly half an hour ahead counts as ahead.
 TDateTime AdjustFixTimeToHour(TDateTime iReference, TDateTime iTime);
 
+// The playlist in a file, as the importer its extension names reads it: the
+// importer's own list, not a copy. Raises kErrorLoadingPlaylist with the cause.
+TRef<IPlaylist> ReadPlaylistFile(const TRef<IInstanceData>& iInstance, const std::string& iFilename,
+                                 const TRef<IDatabase>& iReferenceDatabase = nullptr,
+                                 const TRef<IProgressIndicator>& iProgressIndicator = nullptr);
+
 class TPlaylist : public TPersistentList, public virtual IPlaylist {
 public:
     static const TClassInfo ClassInfo;

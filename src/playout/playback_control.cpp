@@ -30,6 +30,7 @@ inline constexpr const char* kUpdateThreadName = "TPlaybackControl UpdateThread 
 // To the object's own queue: run the "playlist empty" action list there,
 // outside the bracket that found the list empty.
 inline constexpr const char* kMsgRunPlaylistEmpty = "PLAYBACKCONTROL_RUNPLAYLISTEMPTY";
+inline constexpr const char* kFileReadThreadName = "PlaylistRead %d";
 // Live backtiming moves the start times on once a second.
 inline constexpr uint64_t kLiveBacktimingMs = 1000;
 
@@ -76,6 +77,11 @@ void TPlaybackControl::Setup(int iIndex) {
         remote->AddObserver(fRemoteHandle);
     }
     SetupEventList();
+    fFileReader = std::make_unique<TPlaylistFileReader>(
+        GetInstance(), fmt::sprintf(kFileReadThreadName, iIndex),
+        [dispatcher = GetInstance()->GetMessageDispatcher(), handle = GetMessageHandle()] {
+            dispatcher->PostMessage(handle, TBaseMessage::Create(kMsgFileRead, 0));
+        });
     fUpdateThread = std::make_unique<TSimpleThread>(
         true, [this] { UpdateLoop(); }, fmt::sprintf(kUpdateThreadName, iIndex), "TPlaybackControl");
     fUpdateThread->Start();
@@ -97,6 +103,7 @@ void TPlaybackControl::LoadConfig() {
 
 void TPlaybackControl::BeforeDestruction() {
     // From here on the hooks and the threads leave the object alone.
+    StopFileReads();
     StopPrebuffering();
     StopThread(fUpdateThread);
     Clear();
@@ -116,6 +123,14 @@ void TPlaybackControl::BeforeDestruction() {
     if (fEventList) fEventList->RemoveObserver(GetMessageHandle());
     fEventList.Reset();
     TBasePlaybackControl::BeforeDestruction();
+}
+
+void TPlaybackControl::CancelFileReads() {
+    if (fFileReader) fFileReader->Cancel();
+}
+
+void TPlaybackControl::StopFileReads() {
+    if (fFileReader) fFileReader->Stop();
 }
 
 // --- players ---------------------------------------------------------------
@@ -404,6 +419,10 @@ void TPlaybackControl::HandleMessage(const TRef<IBaseMessage>& iMessage) {
     const std::string type = iMessage->GetMessageType();
     if (type == kMsgRunPlaylistEmpty) {
         RunPlaylistEmptyActions();
+        return;
+    }
+    if (type == kMsgFileRead) {
+        ApplyFileReads();
         return;
     }
     // Commands take the bracket themselves: those that read files do so

@@ -31,6 +31,7 @@
 #include "playout/playback_command_parser.h"
 #include "playout/playback_control_base.h"
 #include "playout/playback_snapshot.h"
+#include "playout/playlist_file_reader.h"
 #include "playout/playlist_player_control.h"
 #include "playout/source_liquidator.h"
 
@@ -180,6 +181,11 @@ protected:
 public:
     TTimeValue GetGracePeriod() { return GetLocked(fGracePeriod); }
     TSourceLiquidator& Liquidator() { return *fLiquidator; }
+    // Cancels the file read under way (it ends at its next row) and the
+    // ones queued, without waiting; StopFileReads waits for the reading
+    // thread too: before the instance the reads use goes.
+    void CancelFileReads();
+    void StopFileReads();
 
 protected:
     // Second construction step: settings, players, threads.
@@ -209,6 +215,9 @@ protected:
     // parser reads it. Called outside the bracket: each command takes it for
     // as long as it needs it.
     virtual void ExecuteCommand(const std::string& iCommand);
+    // The finished file reads join the list, oldest first; on the message
+    // thread, outside the bracket.
+    void ApplyFileReads();
 
     // Automation found nothing to play: warns once until an item is
     // inserted, tells the observers, and has the "playlist empty" action
@@ -338,6 +347,7 @@ private:
     TAutomationSteps fAutomationSteps{AutomationStepsLinks()};
     TMessageHandle fRemoteHandle = 0;
     std::unique_ptr<TSimpleThread> fUpdateThread;
+    std::unique_ptr<TPlaylistFileReader> fFileReader;
     TDateTime fLastCorrection = 0;
     // Written by the update thread: the clock's tick of the next live
     // backtiming pass; 0 while the option is off. Relaxed: a value of its own.

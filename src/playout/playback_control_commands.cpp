@@ -2,18 +2,18 @@
 // parser reads them. Each takes the playlist's bracket for as long as it
 // needs it.
 //
-// Commands that read files (LOAD, INSERT, APPEND, ADDFILE, INSERTFILE) build
-// their playlist or item before they take the playlist's lock: a slow or
-// unreachable file must not stall the playlist and its players, which share
-// that lock. They log what they did and catch every failure; the other words
-// let failures pass to the dispatcher.
-
-#include <fmt/printf.h>
+// Commands that read files (LOAD, INSERT, APPEND, ADDFILE, INSERTFILE) hand
+// the file to the playlist's reading thread (playlist_file_reader.h): a slow,
+// large or unreachable file must stall neither the playlist and its players,
+// which share its lock, nor this message thread, which starts the next item
+// when one ends. Each read joins the list when it is finished, in the order
+// the commands came, where the command would have put it at that moment;
+// what was done, or why not, is logged then. The other words let failures
+// pass to the dispatcher.
 
 #include "core/base/system_log.h"
-#include "core/base/text.h"
-#include "core/object/factory.h"
-#include "playlist/formats/playlist_storage.h"
+#include "core/object/base_message.h"
+#include "core/object/message_dispatcher.h"
 #include "playout/playback_control.h"
 
 namespace korvandi {
@@ -22,36 +22,20 @@ namespace {
 
 inline constexpr const char* kNoErrorsFound = "No errors found.";
 inline constexpr const char* kSomeItemsCausedErrors = "Some items caused errors.";
-inline constexpr const char* kLoaded = "Loaded %s";
-inline constexpr const char* kErrorLoading = "Error loading %s: %s";
-inline constexpr const char* kInserted = "Inserted %s";
-inline constexpr const char* kErrorInserting = "Error inserting %s: %s";
-inline constexpr const char* kAppended = "Appended %s";
-inline constexpr const char* kErrorAppending = "Error appending %s: %s";
-inline constexpr const char* kAdded = "Added %s";
-inline constexpr const char* kErrorAdding = "Error adding %s: %s";
-
-// Where inserted items go: before the next player's item, after the loaded
-// ones; the top when the next player holds an item that is not in the list.
-int InsertionIndex(IPlaybackControl& iControl) {
-    const int index = iControl.GetNextIndex();
-    return index < 0 ? 0 : index;
-}
-
-// Runs iWork and logs iDone with the file name, or iFailed with the file
-// name and the failure's message.
-template <class F>
-void LoggedFileCommand(const std::string& iFilename, const char* iDone, const char* iFailed, F&& iWork) {
-    try {
-        iWork();
-    } catch (...) {
-        SystemLogError(fmt::sprintf(iFailed, iFilename, FailureText()));
-        return;
-    }
-    SystemLog(lcInfo, fmt::sprintf(iDone, iFilename));
-}
 
 } // namespace
+
+void TPlaybackControl::ApplyFileReads() {
+    while (TPlaylistFileRead* read = fFileReader->Oldest()) {
+        if (!JoinFileRead(*this, *read)) {
+            // The rest after what came meanwhile.
+            GetInstance()->GetMessageDispatcher()->PostMessage(GetMessageHandle(),
+                                                               TBaseMessage::Create(kMsgFileRead, 0));
+            return;
+        }
+        fFileReader->DropOldest();
+    }
+}
 
 void TPlaybackControl::ExecuteCommand(const std::string& iCommand) {
     const TPlaybackCommand command = fCommandParser.Parse(iCommand);
@@ -115,37 +99,13 @@ void TPlaybackControl::ExecuteCommand(const std::string& iCommand) {
         break;
     }
     case TPlaybackCommandKind::pckLoad:
-        // The playlist reads the whole file before it locks itself to
-        // replace its content (items that busy players hold stay).
-        LoggedFileCommand(filename, kLoaded, kErrorLoading, [&] { LoadFromFile(filename); });
-        break;
     case TPlaybackCommandKind::pckInsert:
-        LoggedFileCommand(filename, kInserted, kErrorInserting, [&] {
-            TRef<IPlaylist> items = GetInstance()->GetFactory()->CreatePlaylistFromFile(filename);
-            TUpdateBracket bracket(*this);
-            InsertList(InsertionIndex(*this), items, true);
-        });
-        break;
     case TPlaybackCommandKind::pckAppend:
-        LoggedFileCommand(filename, kAppended, kErrorAppending, [&] {
-            TRef<IPlaylist> items = GetInstance()->GetFactory()->CreatePlaylistFromFile(filename);
-            Append(items, true);
-        });
-        break;
     case TPlaybackCommandKind::pckAddFile:
-        LoggedFileCommand(filename, kAdded, kErrorAdding, [&] {
-            TRef<IPlaylistItem> item =
-                GetInstance()->GetFactory()->CreatePlaylistItemFromFile(filename, TFileImportTasks::All());
-            Add(item);
-        });
-        break;
     case TPlaybackCommandKind::pckInsertFile:
-        LoggedFileCommand(filename, kInserted, kErrorInserting, [&] {
-            TRef<IPlaylistItem> item =
-                GetInstance()->GetFactory()->CreatePlaylistItemFromFile(filename, TFileImportTasks::All());
-            TUpdateBracket bracket(*this);
-            Insert(InsertionIndex(*this), item);
-        });
+        // Read on the reading thread; the items join the list in
+        // ApplyFileReads, in the order the commands came.
+        fFileReader->Queue(command.Kind, filename);
         break;
     case TPlaybackCommandKind::pckAllPlayers: {
         TUpdateBracket bracket(*this);

@@ -104,6 +104,13 @@ void TPlaybackEngine::ReleaseParts() {
         wall = std::move(fCartWall);
         active.swap(fActivePlayers);
     }
+    // A file read ends before the instance it uses: whoever else still
+    // holds a playback control (a message being handled does) may release
+    // it only after the instance has gone.
+    for (const TRef<TPlaybackControl>& control : controls)
+        control->CancelFileReads();
+    for (const TRef<TPlaybackControl>& control : controls)
+        control->StopFileReads();
     // Released here, outside the lock: a playback control ends its threads.
     active.clear();
     controls.clear();

@@ -5,6 +5,7 @@
 #include "core/base/cached_cast.h"
 #include "core/base/class_lookup.h"
 #include "core/base/errors.h"
+#include "core/base/read_cancel.h"
 #include "core/object/factory.h"
 
 namespace korvandi {
@@ -119,6 +120,7 @@ void TPersistentList::LoadItems(const TRef<IXMLNode>& iXML) {
         // Comments, processing instructions and stray text between items carry no item.
         TRef<IXMLElement> element = Supports<IXMLElement>(child);
         if (!element || child->GetNodeType() != ELEMENT_NODE) continue;
+        CheckReadCanceled();
         TRef<IPersistentListItem> item = CreateItem(classes, GetItemClassName(element));
         item->LoadFromXML(child);
         const int index = Add(item);

@@ -4,6 +4,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/korvandi_reg_expr.h"
+#include "core/base/read_cancel.h"
 #include "core/base/text.h"
 #include "core/base/time_value.h"
 #include "core/base/translate.h"
@@ -101,7 +102,8 @@ std::string TMusicGenDBExporter::FormatLine(const TRef<IKorvandiDB>& iDatabase, 
 // --- log import ----------------------------------------------------------------------
 
 bool ParseMusicGenLogLine(std::string_view iLine, std::string& oID, int& oHour) {
-    TKorvandiRegExpr expression("^(\\d+)\\s+(\\d\\d):\\d\\d:\\d\\d\\s+");
+    // Compiled once per thread, kept between lines.
+    thread_local TKorvandiRegExpr expression("^(\\d+)\\s+(\\d\\d):\\d\\d:\\d\\d\\s+");
     if (!expression.Exec(iLine)) return false;
     oID = expression.Match(1);
     oHour = StrToIntSafe(expression.Match(2), 0);
@@ -125,10 +127,13 @@ TRef<IPlaylist> TLogPlaylistImporter::LoadPlaylist(const std::string& iFilename,
     const std::vector<std::string> lines = ReadTextFileLines(iFilename);
     progress->SetMax(static_cast<int>(lines.size()));
     TProgressRun run(progress);
+    // One change for the whole file: the list works out its start times once.
+    TUpdateBracket bracket(*playlist);
     int lastHour = -1;
     std::string id;
     int hour = 0;
     for (const std::string& line : lines) {
+        CheckReadCanceled();
         if (!ParseLine(line, id, hour)) continue;
         TRef<IPlaylistItem> item;
         try {

@@ -34,7 +34,8 @@ std::string TPowergoldDBExporter::FormatLine(const TRef<IKorvandiDB>& iDatabase,
 }
 
 bool ParsePowergoldLogLine(std::string_view iLine, std::string& oID, int& oHour) {
-    TKorvandiRegExpr expression("(\\d\\d):\\d\\d:\\d\\d\\s+(\\d+)");
+    // Compiled once per thread, kept between lines.
+    thread_local TKorvandiRegExpr expression("(\\d\\d):\\d\\d:\\d\\d\\s+(\\d+)");
     if (!expression.Exec(iLine)) return false;
     oHour = StrToIntSafe(expression.Match(1), 0);
     oID = expression.Match(2);

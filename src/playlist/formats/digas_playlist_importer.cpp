@@ -3,6 +3,7 @@
 #include <fmt/printf.h>
 
 #include "core/base/errors.h"
+#include "core/base/read_cancel.h"
 #include "core/base/strings_adapter.h"
 #include "core/base/translate.h"
 #include "core/object/factory.h"
@@ -41,6 +42,7 @@ TRef<IPlaylist> TDigASPlaylistImporter::LoadPlaylist(const std::string& iFilenam
     TUpdateBracket bracket(*playlist);
     for (const TRef<IXMLNode>& node : show->GetChildNodes()) {
         if (node->GetNodeType() != ELEMENT_NODE || node->GetNodeName() != kItemElement) continue;
+        CheckReadCanceled();
         TRef<IPlaylistItem> item;
         if (TRef<IXMLNode> filename = node->SelectSingleNode(kFilenamePath))
             item = factory.CreatePlaylistItemFromFile(filename->GetText(), TFileImportTasks::All());

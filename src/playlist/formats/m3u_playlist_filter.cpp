@@ -17,6 +17,7 @@
 #include "core/base/enums_item.h"
 #include "core/base/errors.h"
 #include "core/base/korvandi_reg_expr.h"
+#include "core/base/read_cancel.h"
 #include "core/base/strings_adapter.h"
 #include "core/base/text.h"
 #include "core/base/regular_file.h"
@@ -242,6 +243,7 @@ private:
     TStop Parse(IPlaylist& iList, bool iTop) {
         TPending pending;
         while (fNext < fLines.size()) {
+            CheckReadCanceled();
             const std::string_view line = fLines[fNext++];
             const std::string_view trimmed = TrimControl(line);
             if (trimmed.empty()) continue;

@@ -1,0 +1,274 @@
+// A playlist file of 10^6 rows read while the station is on air: the
+// `korvandi` executable on an X server (Xvfb) and on JACK's dummy driver
+// (48 kHz, 256-frame periods, both started here), one playlist of two
+// players playing in automation, back to back, items of 2 s of constant
+// value (0.25 and 0.5 by turns: every frame the program plays is non-zero).
+// A JACK client of the benchmark listens to the program's first output port
+// and notes, without allocating or locking, every run of silent frames.
+//
+// BM_PlaylistRead_Gap/<format>: APPEND of a file of kRows rows through the
+// REST remote; the run ends when the system log says it was appended (or
+// why not). Reported: the longest silence heard from the command until
+// then (goal: under 20 ms), the seconds until the rows joined the playlist,
+// and the memory the program took for them: its peak resident set above
+// what it held before the command, and what it still holds after.
+// Formats: M3U (each row the path of an audio file, read as the file import
+// reads it), single playlist (.kvp), desktop (.kvd), playlist with its files
+// (.kvpe, names relative to the file), Powergold (.ptm) and MusicGen log
+// lines (which need a music database: without one the read fails at once).
+// KORVANDI_PLAYLIST_READ_ROWS=<n> sets another number of rows.
+
+#include <benchmark/benchmark.h>
+
+#include <jack/jack.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/sound/wave_writer.h"
+#include "program_rig.h"
+#include "support/jack_server.h"
+#include "support/real_time_wait.h"
+
+namespace {
+
+using namespace korvandi;
+using namespace korvandi::bench;
+using namespace korvandi::test;
+
+constexpr int kRate = 48000;
+constexpr int kPeriod = 256;
+constexpr double kItemSeconds = 2;
+
+int Rows() {
+    const char* rows = std::getenv("KORVANDI_PLAYLIST_READ_ROWS");
+    return rows && *rows ? std::atoi(rows) : 1000000;
+}
+
+// Listens to one port and notes every run of silent frames (its last frame
+// and its length), from the first frame that sounded on.
+class TGapListener {
+public:
+    TGapListener() {
+        fClient = jack_client_open("KorvandiGapListener", JackNoStartServer, nullptr);
+        if (!fClient) throw std::runtime_error("cannot open the listening JACK client");
+        fPort = jack_port_register(fClient, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(fClient, &Process, this);
+        jack_activate(fClient);
+    }
+    ~TGapListener() {
+        jack_deactivate(fClient);
+        jack_client_close(fClient);
+    }
+    bool Connect() {
+        const char** ports = jack_get_ports(fClient, "^Korvandi:", nullptr, JackPortIsOutput);
+        if (!ports) return false;
+        const bool connected = ports[0] && jack_connect(fClient, ports[0], jack_port_name(fPort)) == 0;
+        jack_free(ports);
+        return connected;
+    }
+    bool Sounding() const { return fSounded.load(std::memory_order_acquire); }
+    int64_t Frame() const { return fFrameNow.load(std::memory_order_acquire); }
+    // The longest silence, in frames, that overlaps [iFrom, iTo]; a silence
+    // still going on counts up to now.
+    int64_t LongestGap(int64_t iFrom, int64_t iTo) const {
+        int64_t longest = 0;
+        const size_t n = fCount.load(std::memory_order_acquire);
+        for (size_t i = 0; i < n; ++i) {
+            const int64_t end = fGaps[i].first;
+            const int64_t start = end - fGaps[i].second;
+            if (end >= iFrom && start <= iTo) longest = std::max(longest, fGaps[i].second);
+        }
+        const int64_t open = fOpen.load(std::memory_order_acquire);
+        longest = std::max(longest, open);
+        return longest;
+    }
+
+private:
+    static int Process(jack_nframes_t iFrames, void* iSelf) {
+        auto& self = *static_cast<TGapListener*>(iSelf);
+        const auto* samples = static_cast<const float*>(jack_port_get_buffer(self.fPort, iFrames));
+        for (jack_nframes_t i = 0; i < iFrames; ++i) {
+            const bool silent = samples[i] > -1e-6f && samples[i] < 1e-6f;
+            if (!silent) {
+                if (self.fRun > 0 && self.fSounded.load(std::memory_order_relaxed)) {
+                    const size_t n = self.fCount.load(std::memory_order_relaxed);
+                    if (n < self.fGaps.size()) {
+                        self.fGaps[n] = {self.fFrame + i, self.fRun};
+                        self.fCount.store(n + 1, std::memory_order_release);
+                    }
+                }
+                self.fRun = 0;
+                self.fSounded.store(true, std::memory_order_release);
+            } else {
+                ++self.fRun;
+            }
+        }
+        self.fFrame += iFrames;
+        self.fOpen.store(self.fSounded.load(std::memory_order_relaxed) ? self.fRun : 0, std::memory_order_release);
+        self.fFrameNow.store(self.fFrame, std::memory_order_release);
+        return 0;
+    }
+
+    jack_client_t* fClient = nullptr;
+    jack_port_t* fPort = nullptr;
+    std::array<std::pair<int64_t, int64_t>, 1 << 16> fGaps{};
+    std::atomic<size_t> fCount{0};
+    std::atomic<bool> fSounded{false};
+    std::atomic<int64_t> fOpen{0};
+    std::atomic<int64_t> fFrameNow{0};
+    int64_t fFrame = 0;
+    int64_t fRun = 0;
+};
+
+// A line of /proc/<pid>/status in kB (VmRSS, VmHWM), or -1.
+long StatusKB(pid_t iPid, const char* iField) {
+    std::ifstream status("/proc/" + std::to_string(iPid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(iField, 0) == 0) return std::strtol(line.c_str() + std::string(iField).size(), nullptr, 10);
+    return -1;
+}
+
+enum TFormat { fmM3U, fmKVP, fmKVD, fmKVPE, fmPTM, fmLog, fmCount };
+const char* const kFormatNames[] = {"m3u", "kvp", "kvd", "kvpe", "ptm", "log"};
+
+// Writes the rows file of a format in iFolder, each row naming iTone.
+std::string WriteRows(TFormat iFormat, const std::string& iFolder, const std::string& iTone, int iRows) {
+    const std::string name = iFolder + "rows." + (iFormat == fmLog ? std::string("txt") : kFormatNames[iFormat]);
+    std::ofstream out(name);
+    const std::string tone = iFormat == fmKVPE ? iTone.substr(iTone.rfind('/') + 1) : iTone;
+    if (iFormat == fmKVD) out << "<Korvandi><PlaybackControl>";
+    if (iFormat == fmKVP || iFormat == fmKVD || iFormat == fmKVPE) out << "<Playlist>";
+    char clock[16];
+    for (int row = 0; row < iRows; ++row) {
+        std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", row / 3600 % 24, row / 60 % 60, row % 60);
+        switch (iFormat) {
+        case fmM3U:
+            out << tone << '\n';
+            break;
+        case fmKVP:
+        case fmKVD:
+        case fmKVPE:
+            out << "<PlaylistItem Class=\"File\"><Title>Row " << row << "</Title><Duration>2</Duration><Filename>"
+                << tone << "</Filename></PlaylistItem>\n";
+            break;
+        case fmPTM:
+            out << clock << ' ' << 1000 + row % 5000 << '\n';
+            break;
+        case fmLog:
+            out << 1000 + row % 5000 << ' ' << clock << " Row " << row << '\n';
+            break;
+        default:
+            break;
+        }
+    }
+    if (iFormat == fmKVP || iFormat == fmKVD || iFormat == fmKVPE) out << "</Playlist>";
+    if (iFormat == fmKVD) out << "</PlaybackControl></Korvandi>";
+    out << '\n';
+    return name;
+}
+
+void BM_PlaylistRead_Gap(benchmark::State& state) {
+    const auto format = static_cast<TFormat>(state.range(0));
+    const int rows = Rows();
+    for (auto _ : state) {
+        TTempFolder files;
+        auto tone = [&](const std::string& iName, float iValue) {
+            const std::string name = files.Path() + iName;
+            TWaveWriter writer(name, TAudioFormat{kRate, 2}, TWaveSampleFormat::Float32);
+            std::vector<float> samples(static_cast<size_t>(kRate * kItemSeconds) * 2, iValue);
+            writer.Write(samples.data(), static_cast<int>(samples.size() / 2));
+            writer.Close();
+            return name;
+        };
+        const std::string a = tone("a.wav", 0.25f), b = tone("b.wav", 0.5f);
+        const std::string file = WriteRows(format, files.Path(), a, rows);
+
+        TJackServer jack(2, kPeriod, kRate);
+        if (!jack.Ready()) throw std::runtime_error("jackd -d dummy did not start");
+        TXvfb x;
+        const int port = FreePort();
+        // Enough items for a read of half an hour.
+        std::vector<std::vector<TItemSpec>> playlists(1);
+        for (int i = 0; i < 900; ++i)
+            playlists[0].push_back({i % 2 ? b : a, kItemSeconds, 0});
+        const std::string log = files.Path() + "system.log";
+        TProgramFolder folder(port, {1, 2, "BASSASIO:0:0", playlists, [&](const std::string& iConfig) {
+                                         std::ofstream(iConfig + "Korvandi.ini", std::ios::app)
+                                             << "[SystemLogFile]\nFilename=" << log << "\n";
+                                     }});
+        TProgram program(folder, x, port);
+        TGapListener listener;
+        // Until the program is heard, then a few items on (past the start's
+        // own work). The remote answers before the window has opened the
+        // desktop: the commands go again every 2 s until then.
+        bool connected = false;
+        for (int i = 0; i < 1200 && !listener.Sounding(); ++i) {
+            if (i % 40 == 0) {
+                program.Execute("AUTOMATION 1 ON");
+                program.Execute("AUTOMATION 1 PLAY");
+            }
+            if (!connected) connected = listener.Connect();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!listener.Sounding()) {
+            state.SkipWithError("the program was never heard");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        const int64_t before = listener.LongestGap(0, listener.Frame());
+
+        const long rss0 = StatusKB(program.Pid(), "VmRSS:");
+        const int64_t from = listener.Frame();
+        const auto wall0 = std::chrono::steady_clock::now();
+        program.Execute("PLAYLIST 1 APPEND " + file);
+        const bool done = WaitForFile(
+            log,
+            [&] {
+                std::ifstream in(log);
+                const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                return text.find("Appended " + file) != std::string::npos ||
+                       text.find("Error appending " + file) != std::string::npos;
+            },
+            std::chrono::minutes(30));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+        // Two items more: what follows the join is heard too.
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        const int64_t to = listener.Frame();
+        const long peak = StatusKB(program.Pid(), "VmHWM:");
+        const long rss1 = StatusKB(program.Pid(), "VmRSS:");
+        if (!done) {
+            state.SkipWithError("the append did not end within 30 minutes");
+            return;
+        }
+        std::ifstream in(log);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t error = text.find("Error appending " + file);
+        if (error != std::string::npos)
+            std::fprintf(stderr, "%s: %s\n", kFormatNames[format], text.substr(error, text.find('\n', error) - error).c_str());
+        state.counters["rows"] = rows;
+        state.counters["appended"] = error == std::string::npos ? 1 : 0;
+        state.counters["read_s"] = seconds;
+        state.counters["gap_ms"] = 1000.0 * static_cast<double>(listener.LongestGap(from, to)) / kRate;
+        state.counters["gap_before_ms"] = 1000.0 * static_cast<double>(before) / kRate;
+        state.counters["peak_mb"] = static_cast<double>(peak - rss0) / 1024.0;
+        state.counters["held_mb"] = static_cast<double>(rss1 - rss0) / 1024.0;
+        state.counters["held_bytes_per_row"] = 1024.0 * static_cast<double>(rss1 - rss0) / rows;
+    }
+}
+BENCHMARK(BM_PlaylistRead_Gap)
+    ->DenseRange(0, fmCount - 1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+} // namespace

@@ -1,0 +1,163 @@
+// A service manager's stop while the on-air program reads a large playlist
+// file: the program, a real process playing on its null output, is sent
+// APPEND or LOAD of a 10,000-row file (M3U, DigAS show, single playlist)
+// through its REST remote and SIGTERM at a random moment of the read. Every
+// time it cancels the read, ends cleanly (exit status 0, no crash report)
+// and within the time a stop takes without a read. The waits are on real
+// time: the program is a real process.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/startup.h"
+#include "audio/sound/wave_writer.h"
+#include "playlist/items/file_playlist_item.h"
+#include "playout/playback_engine.h"
+#include "support/headless_engine.h"
+#include "support/program_process.h"
+#include "support/real_time_wait.h"
+#include "support/sanitizer_time.h"
+
+namespace korvandi {
+namespace {
+
+using namespace korvandi::test;
+using namespace std::chrono_literals;
+
+constexpr int kRows = 10000;
+
+// A station with a desktop of one 60 s tone, and the three playlist files of
+// kRows rows, each row that tone's file.
+class TReadingStation : public TProgramStation {
+public:
+    TReadingStation() {
+        SaveHeadlessDesktop(Desktop(), [&](THeadlessInstance& iMaker, TPlaybackEngine& iEngine) {
+            TWaveWriter writer(Tone(), TAudioFormat{44100, 2}, TWaveSampleFormat::Int16);
+            std::vector<float> samples(static_cast<size_t>(44100 * 2 * 60), 0.25f);
+            writer.Write(samples.data(), static_cast<int>(samples.size() / 2));
+            writer.Close();
+            TRef<IFilePlaylistItem> item = iMaker.GetFactory()->CreateFilePlaylistItem(Tone(), {});
+            item->SetDuration(60);
+            TRef<IPlaybackControl> control = iEngine.GetPlaybackControl(0);
+            control->Add(item);
+        });
+        std::ofstream m3u(File("m3u"));
+        std::ofstream show(File("xml"));
+        std::ofstream single(File("kvp"));
+        show << "<SHOW>";
+        single << "<Playlist>";
+        for (int row = 0; row < kRows; ++row) {
+            m3u << Tone() << "\n";
+            show << "<ITEM><AUDIO><FILENAME>" << Tone() << "</FILENAME></AUDIO><TITLE>Row " << row
+                 << "</TITLE></ITEM>";
+            single << "<PlaylistItem Class=\"File\"><Title>Row " << row << "</Title><Filename>" << Tone()
+                   << "</Filename></PlaylistItem>";
+        }
+        show << "</SHOW>\n";
+        single << "</Playlist>\n";
+    }
+    std::string Desktop() const { return fFolder.Path() + "show.kvd"; }
+    std::string Tone() const { return fFolder.Path() + "tone.wav"; }
+    std::string File(const std::string& iExtension) const { return fFolder.Path() + "rows." + iExtension; }
+    bool CrashReported() const { return std::filesystem::exists(DataFolder() + kBugReportFileName); }
+    // How often the log says the tone started.
+    size_t Starts() const {
+        const std::string log = Log();
+        const std::string line = "Start: " + Tone();
+        size_t count = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            ++count;
+        return count;
+    }
+};
+
+// The program on the station, playing its desktop in automation.
+class TReadingProgram : public TProgramProcess {
+public:
+    explicit TReadingProgram(const TReadingStation& iStation)
+        : TProgramProcess(iStation.Start("", {"-o", iStation.Desktop()})), fStation(iStation),
+          fStartsBefore(iStation.Starts()) {}
+    // True once the log says the tone started once more than before this
+    // program: the desktop is open and plays. The remote answers before the
+    // window has opened the desktop, so the commands go again every 2 s
+    // until then.
+    bool Play() {
+        const auto started = [&] { return fStation.Starts() > fStartsBefore; };
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            Execute("AUTOMATION 1 ON");
+            Execute("AUTOMATION 1 PLAY");
+            if (WaitForFile(fStation.LogFile(), started, 2s)) return true;
+        }
+        return false;
+    }
+    // SIGTERM, then the seconds until the program ended with status 0; -1
+    // when it did not end so within the limit.
+    double Stop() {
+        const auto sent = std::chrono::steady_clock::now();
+        Signal(SIGTERM);
+        if (WaitForExit(std::chrono::seconds(60)) != 0) return -1;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    }
+
+private:
+    const TReadingStation& fStation;
+    const size_t fStartsBefore;
+};
+
+TEST(PlaylistReadProcess, ASigtermDuringAReadEndsTheProgramCleanlyEveryTime) {
+    TReadingStation station;
+    // How long a stop takes without a read, and how long a read takes.
+    double usualStop = 0;
+    double readSeconds = 0;
+    {
+        TReadingProgram program(station);
+        ASSERT_TRUE(program.WaitForRemote());
+        ASSERT_TRUE(program.Play()) << station.Log();
+        const auto sent = std::chrono::steady_clock::now();
+        program.Execute("PLAYLIST 1 APPEND " + station.File("m3u"));
+        ASSERT_TRUE(WaitForFile(
+            station.LogFile(),
+            [&] { return station.Log().find("Appended " + station.File("m3u")) != std::string::npos; },
+            ScaledLimit(120s)))
+            << station.Log();
+        readSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+        usualStop = program.Stop();
+        ASSERT_GE(usualStop, 0) << station.Log();
+    }
+    std::printf("a read of %d rows: %.2f s; a stop without a read: %.2f s\n", kRows, readSeconds, usualStop);
+
+    const std::vector<std::pair<const char*, const char*>> commands = {
+        {"APPEND", "m3u"}, {"LOAD", "xml"}, {"INSERT", "kvp"}, {"LOAD", "m3u"}};
+    std::mt19937 random(20261216);
+    std::uniform_real_distribution<double> moment(0, readSeconds);
+    double longest = 0;
+    for (int run = 0; run < 20; ++run) {
+        const auto& [word, extension] = commands[static_cast<size_t>(run) % commands.size()];
+        const double delay = moment(random);
+        SCOPED_TRACE(std::string(word) + " ." + extension + " stopped after " + std::to_string(delay) + " s");
+        TReadingProgram program(station);
+        ASSERT_TRUE(program.WaitForRemote());
+        ASSERT_TRUE(program.Play()) << station.Log();
+        program.Execute(std::string("PLAYLIST 1 ") + word + " " + station.File(extension));
+        std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+        const double stop = program.Stop();
+        ASSERT_GE(stop, 0) << station.Log();
+        EXPECT_FALSE(station.CrashReported());
+        longest = std::max(longest, stop);
+        // Within the time of a stop without a read, give or take the load of the machine.
+        EXPECT_LT(stop, usualStop + std::chrono::duration<double>(ScaledLimit(5s)).count());
+    }
+    std::printf("the longest of 20 stops during a read: %.2f s\n", longest);
+}
+
+} // namespace
+} // namespace korvandi
