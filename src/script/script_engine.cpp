@@ -199,8 +199,62 @@ void TScriptEngine::Compile(const std::string& iText)
 
 void TScriptEngine::Cancel()
 {
-    // relaxed: the flag carries no data; the running thread only has to see it eventually.
-    fCancel->store(true, std::memory_order_relaxed);
+    fCancel->Raise();
+}
+
+void TScriptCancel::Raise()
+{
+    if (fRaised.exchange(true, std::memory_order_relaxed))
+        return;
+    fGiven.Set();
+    std::lock_guard lock(fHooksLock);
+    for (THook* hook : fHooks)
+        hook->fEnd();
+    fHooks.clear();
+}
+
+bool TScriptCancel::WaitUntil(uint64_t iDeadline)
+{
+    const uint64_t now = TickCount();
+    if (iDeadline <= now)
+        return Raised();
+    return fGiven.WaitFor(iDeadline == kNoDeadline ? TEvent::kInfinite : iDeadline - now);
+}
+
+TScriptCancel::THook::THook(TScriptCancel* iCancel, std::function<void()> iEnd) : fCancel(iCancel), fEnd(std::move(iEnd))
+{
+    if (!fCancel)
+        return;
+    std::lock_guard lock(fCancel->fHooksLock);
+    // Raise sets the flag before it takes the lock: a hook it no longer
+    // sees in the list sees the flag here.
+    if (fCancel->Raised())
+        fEnd();
+    else
+        fCancel->fHooks.push_back(this);
+}
+
+TScriptCancel::THook::~THook()
+{
+    if (!fCancel)
+        return;
+    // Under the lock: a call of the hook under way ends first.
+    std::lock_guard lock(fCancel->fHooksLock);
+    std::erase(fCancel->fHooks, this);
+}
+
+void TRuntime::ThrowCancelled()
+{
+    throw TScriptAbort{"Script cancelled", {}, false};
+}
+
+void TRuntime::Sleep(uint64_t iMilliseconds)
+{
+    const uint64_t now = TickCount();
+    const uint64_t until = std::min(iMilliseconds >= kNoDeadline - now ? kNoDeadline : now + iMilliseconds, WaitDeadline());
+    if (Cancel->WaitUntil(until))
+        ThrowCancelled();
+    CheckTime();
 }
 
 TRuntime& TScriptEngine::NewRuntime()

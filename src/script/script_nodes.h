@@ -590,6 +590,8 @@ public:
     TNativeArgs(TCell** iArgs, size_t iCount, TCell* iResult, const TSignature& iSignature, TRuntime* iRuntime = nullptr)
         : fArgs(iArgs), fCount(iCount), fResult(iResult), fSignature(iSignature), fRuntime(iRuntime) {}
     size_t Count() const { return fCount; }
+    // The run time of the calling run; null for a call from outside a run.
+    TRuntime* Runtime() const { return fRuntime; }
     int64_t Int(size_t i) const { return fArgs[i]->I; }
     double Float(size_t i) const { return fArgs[i]->D; }
     bool Bool(size_t i) const { return fArgs[i]->I != 0; }
