@@ -204,13 +204,8 @@ void TScriptEngine::Cancel()
 
 void TScriptCancel::Raise()
 {
-    if (fRaised.exchange(true, std::memory_order_relaxed))
-        return;
-    fGiven.Set();
-    std::lock_guard lock(fHooksLock);
-    for (THook* hook : fHooks)
-        hook->fEnd();
-    fHooks.clear();
+    if (!fRaised.exchange(true, std::memory_order_relaxed))
+        fGiven.Set();
 }
 
 bool TScriptCancel::WaitUntil(uint64_t iDeadline)
@@ -219,28 +214,6 @@ bool TScriptCancel::WaitUntil(uint64_t iDeadline)
     if (iDeadline <= now)
         return Raised();
     return fGiven.WaitFor(iDeadline == kNoDeadline ? TEvent::kInfinite : iDeadline - now);
-}
-
-TScriptCancel::THook::THook(TScriptCancel* iCancel, std::function<void()> iEnd) : fCancel(iCancel), fEnd(std::move(iEnd))
-{
-    if (!fCancel)
-        return;
-    std::lock_guard lock(fCancel->fHooksLock);
-    // Raise sets the flag before it takes the lock: a hook it no longer
-    // sees in the list sees the flag here.
-    if (fCancel->Raised())
-        fEnd();
-    else
-        fCancel->fHooks.push_back(this);
-}
-
-TScriptCancel::THook::~THook()
-{
-    if (!fCancel)
-        return;
-    // Under the lock: a call of the hook under way ends first.
-    std::lock_guard lock(fCancel->fHooksLock);
-    std::erase(fCancel->fHooks, this);
 }
 
 void TRuntime::ThrowCancelled()

@@ -6,10 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <functional>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "platform/clock.h"
@@ -79,42 +77,24 @@ const TScriptClass& ScriptClassOfNative(const std::exception& iError);
 [[noreturn]] void ThrowNative(const std::exception& iError);
 
 // The host's word that a run is to end, given from any thread: the run ends
-// at its next loop turn or call ("Script cancelled"), and a wait it is in
-// (a Sleep, a request to a server) ends at once. Given once, it stays given.
+// at its next loop turn or call ("Script cancelled"), and at once from a
+// Sleep; a request to a server looks at the flag while it waits. Given once,
+// it stays given.
 class TScriptCancel {
 public:
     // relaxed: the flag only asks the run to end; nothing else is published with it.
     bool Raised() const { return fRaised.load(std::memory_order_relaxed); }
     // The flag itself, for a client that looks at one while it waits.
     const std::atomic<bool>& Flag() const { return fRaised; }
-    // Any thread: wakes the run's waits and ends those of the hooks.
+    // Any thread: wakes the run's waits.
     void Raise();
     // Waits on the process clock until the tick count reaches iDeadline
     // (kNoDeadline: for ever) or the word is given; true when it is.
     bool WaitUntil(uint64_t iDeadline);
 
-    // For its scope, a wait outside the run time (a request, a dialog) that
-    // the word ends: iEnd is called once when the word is given, on the
-    // thread that gives it, or at once when it was given already. It must
-    // end the wait without waiting itself. A null cancel hooks nothing.
-    class THook {
-    public:
-        THook(TScriptCancel* iCancel, std::function<void()> iEnd);
-        ~THook();
-        THook(const THook&) = delete;
-        THook& operator=(const THook&) = delete;
-
-    private:
-        friend class TScriptCancel;
-        TScriptCancel* const fCancel;
-        const std::function<void()> fEnd;
-    };
-
 private:
     std::atomic<bool> fRaised{false};
     TEvent fGiven{true, false};
-    std::mutex fHooksLock; // guards fHooks; held while a hook is called
-    std::vector<THook*> fHooks;
 };
 
 struct TRuntimeLimits {
