@@ -59,6 +59,46 @@ bool ValidHost(const std::string& iHost) {
     return true;
 }
 
+// The run of the script that waits for a request, so that the request ends
+// with it: soon after a cancel (libcurl looks at the flag at least once a
+// second while it waits) and at the run's time limit.
+class TRunBound {
+public:
+    TRunBound() {
+        if (TKorvandiScript* host = TKorvandiScript::Current()) fRuntime = host->Engine().Runtime();
+    }
+    // The run's cancel flag; null outside a run.
+    const std::atomic<bool>* Flag() const { return fRuntime ? &fRuntime->Cancel->Flag() : nullptr; }
+    // The milliseconds until the run's time is up, and one more, so that
+    // the run sees its time up when the request gives up; 0 when the run
+    // has no limit.
+    int64_t Left() const {
+        const uint64_t deadline = fRuntime ? fRuntime->WaitDeadline() : kNoDeadline;
+        if (deadline == kNoDeadline) return 0;
+        const uint64_t now = TickCount();
+        return deadline > now ? static_cast<int64_t>(deadline - now) + 1 : 1;
+    }
+    // iLimit, or the time left of the run when that is shorter.
+    int64_t Limit(int64_t iLimit) const {
+        const int64_t left = Left();
+        return left ? std::min(iLimit, left) : iLimit;
+    }
+    // After a failed request: the run's end, when that is what ended it,
+    // rather than the request's failure, which the script could catch.
+    void RaiseEnd() const {
+        if (!fRuntime) return;
+        if (fRuntime->Cancel->Raised()) TRuntime::ThrowCancelled();
+        fRuntime->CheckTime();
+    }
+
+private:
+    TRuntime* fRuntime = nullptr;
+};
+
+int CheckFlag(void* iFlag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::atomic<bool>*>(iFlag)->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
 size_t KeepBody(char* iData, size_t iSize, size_t iCount, void* iBody) {
     static_cast<std::string*>(iBody)->append(iData, iSize * iCount);
     return iSize * iCount;
@@ -137,18 +177,32 @@ void THTTPScriptPlugin::RegisterFunctions(IKorvandiScript& iScript) {
     bindings::HTTP::Declare(CompilingEngine(iScript), this);
 }
 
-std::string THTTPScriptPlugin::HTTPGet(const std::string& iURL) {
-    const std::string url = PrepareScriptURL(iURL);
+namespace {
+
+// A request of HTTPGet or HTTPPost, which ends with the run that waits for it.
+std::string Request(const std::string& iURL, const std::string* iBody) {
+    const TRunBound run;
     TIdHTTPEx client;
     client.SetReadTimeout(gReadTimeoutMs.load());
-    return client.Get(url);
+    client.SetCancelFlag(run.Flag());
+    client.SetTimeLimit(run.Left());
+    try {
+        return iBody ? client.Post(iURL, *iBody, kHTTPFormContentType) : client.Get(iURL);
+    } catch (...) {
+        run.RaiseEnd();
+        throw;
+    }
+}
+
+} // namespace
+
+std::string THTTPScriptPlugin::HTTPGet(const std::string& iURL) {
+    return Request(PrepareScriptURL(iURL), nullptr);
 }
 
 std::string THTTPScriptPlugin::HTTPPost(const std::string& iURL, const std::string& iData) {
-    const std::string url = PrepareScriptURL(iURL);
-    TIdHTTPEx client;
-    client.SetReadTimeout(gReadTimeoutMs.load());
-    return client.Post(url, FormBody(iData), kHTTPFormContentType);
+    const std::string body = FormBody(iData);
+    return Request(PrepareScriptURL(iURL), &body);
 }
 
 std::string THTTPScriptPlugin::HTTPPostRaw(const std::string& iURL, const std::string& iContentType,
@@ -166,7 +220,13 @@ std::string THTTPScriptPlugin::HTTPPostRaw(const std::string& iURL, const std::s
     curl_easy_setopt(curl, CURLOPT_URL, iURL.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(gRawTimeoutMs.load()));
+    const TRunBound run;
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(run.Limit(gRawTimeoutMs.load())));
+    if (const std::atomic<bool>* flag = run.Flag()) {
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckFlag);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(flag));
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, iData.data());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(iData.size()));
@@ -180,6 +240,7 @@ std::string THTTPScriptPlugin::HTTPPostRaw(const std::string& iURL, const std::s
     }
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
+    if (result != CURLE_OK) run.RaiseEnd();
     if (result != CURLE_OK)
         throw Exception(fmt::sprintf(kHTTPErrorNoAnswer, static_cast<int>(result),
                                      std::string(error[0] ? error : curl_easy_strerror(result))));

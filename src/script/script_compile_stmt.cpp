@@ -46,16 +46,7 @@ TStmtPtr TStatementCompiler::Statement(const TAst& iStmt)
         result = std::move(statement);
         break;
     }
-    case TAstKind::If: {
-        auto statement = std::make_unique<TIf>();
-        statement->Condition = fCompiler.Boolean(*iStmt.Kids[0]);
-        statement->IntTest = dynamic_cast<TIntCompareBase*>(statement->Condition.get());
-        statement->Then = Statement(*iStmt.Kids[1]);
-        if (iStmt.Kids.size() > 2)
-            statement->Else = Statement(*iStmt.Kids[2]);
-        result = std::move(statement);
-        break;
-    }
+    case TAstKind::If: result = IfStatement(iStmt); break;
     case TAstKind::While:
     case TAstKind::Repeat: {
         TExprPtr condition = fCompiler.Boolean(*iStmt.Kids[0]);
@@ -123,6 +114,39 @@ TStmtPtr TStatementCompiler::Statement(const TAst& iStmt)
     }
     result->Pos = iStmt.Pos;
     return result;
+}
+
+TStmtPtr TStatementCompiler::IfStatement(const TAst& iStmt)
+{
+    // The branches of an "else if" chain, each the If of the else before it:
+    // compiled in a loop into one statement that tries them in turn, so
+    // neither the checker nor the run nor the end of the tree recurses along
+    // the chain.
+    std::vector<const TAst*> chain{&iStmt};
+    while (chain.back()->Kids.size() > 2 && chain.back()->Kids[2]->Kind == TAstKind::If)
+        chain.push_back(chain.back()->Kids[2].get());
+    const TAst& last = *chain.back();
+    if (chain.size() == 1) {
+        auto statement = std::make_unique<TIf>();
+        statement->Condition = fCompiler.Boolean(*iStmt.Kids[0]);
+        statement->IntTest = dynamic_cast<TIntCompareBase*>(statement->Condition.get());
+        statement->Then = Statement(*iStmt.Kids[1]);
+        if (iStmt.Kids.size() > 2)
+            statement->Else = Statement(*iStmt.Kids[2]);
+        return statement;
+    }
+    auto statement = std::make_unique<TIfChain>();
+    statement->Branches.resize(chain.size());
+    for (size_t i = 0; i < chain.size(); ++i) {
+        TIfChain::TBranch& branch = statement->Branches[i];
+        branch.Pos = chain[i]->Pos;
+        branch.Condition = fCompiler.Boolean(*chain[i]->Kids[0]);
+        branch.IntTest = dynamic_cast<TIntCompareBase*>(branch.Condition.get());
+        branch.Then = Statement(*chain[i]->Kids[1]);
+    }
+    if (last.Kids.size() > 2)
+        statement->Else = Statement(*last.Kids[2]);
+    return statement;
 }
 
 TStmtPtr TStatementCompiler::StatementList(const std::vector<const TAst*>& iItems)

@@ -31,6 +31,8 @@ public:
 
 private:
     TStmtPtr Assignment(const TAst& iStmt);
+    // An If, or an "else if" chain of them.
+    TStmtPtr IfStatement(const TAst& iStmt);
     TStmtPtr ForLoop(const TAst& iStmt);
     TStmtPtr CaseStatement(const TAst& iStmt);
     TStmtPtr TryExcept(const TAst& iStmt);

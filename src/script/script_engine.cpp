@@ -199,8 +199,35 @@ void TScriptEngine::Compile(const std::string& iText)
 
 void TScriptEngine::Cancel()
 {
-    // relaxed: the flag carries no data; the running thread only has to see it eventually.
-    fCancel->store(true, std::memory_order_relaxed);
+    fCancel->Raise();
+}
+
+void TScriptCancel::Raise()
+{
+    if (!fRaised.exchange(true, std::memory_order_relaxed))
+        fGiven.Set();
+}
+
+bool TScriptCancel::WaitUntil(uint64_t iDeadline)
+{
+    const uint64_t now = TickCount();
+    if (iDeadline <= now)
+        return Raised();
+    return fGiven.WaitFor(iDeadline == kNoDeadline ? TEvent::kInfinite : iDeadline - now);
+}
+
+void TRuntime::ThrowCancelled()
+{
+    throw TScriptAbort{"Script cancelled", {}, false};
+}
+
+void TRuntime::Sleep(uint64_t iMilliseconds)
+{
+    const uint64_t now = TickCount();
+    const uint64_t until = std::min(iMilliseconds >= kNoDeadline - now ? kNoDeadline : now + iMilliseconds, WaitDeadline());
+    if (Cancel->WaitUntil(until))
+        ThrowCancelled();
+    CheckTime();
 }
 
 TRuntime& TScriptEngine::NewRuntime()

@@ -4,7 +4,7 @@
 // preprocessor, the parser and the checker; native functions are added by
 // their declaration text before compiling. One engine runs on one thread at
 // a time; Cancel may be called from any thread and ends a running script at
-// its next loop turn or call.
+// its next loop turn or call, or at once from a wait (TScriptCancel).
 
 #include <functional>
 #include <memory>
@@ -83,6 +83,7 @@ public:
     // Runs the main block or raises EScriptRuntimeError.
     void Execute();
     // Ends a running script from any thread; the run raises "Script cancelled".
+    // A script cancelled once stays cancelled.
     void Cancel();
     bool Compiled() const { return fProgram != nullptr; }
     // The run time of the running or the last run; null before the first.
@@ -115,7 +116,7 @@ private:
     bool Declare(TDeclare&& iDeclare);
     std::unique_ptr<TCompiledProgram> fProgram;
     std::unique_ptr<TRuntime> fRuntime;
-    std::shared_ptr<std::atomic<bool>> fCancel = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<TScriptCancel> fCancel = std::make_shared<TScriptCancel>();
     std::string fScriptFile = "main";
     std::string fScriptFolder;
     std::string fRootFolder;

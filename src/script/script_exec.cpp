@@ -234,6 +234,21 @@ TFlow TAssignStringChar::Exec(TFrame& f)
     return TFlow::Next;
 }
 
+TFlow TIfChain::Exec(TFrame& f)
+{
+    for (TBranch& branch : Branches) {
+        bool holds;
+        try {
+            holds = branch.IntTest ? branch.IntTest->Test(f) : branch.Condition->I(f) != 0;
+        } catch (...) {
+            RethrowAt(branch.Pos);
+        }
+        if (holds)
+            return RunStatement(*branch.Then, f);
+    }
+    return Else ? RunStatement(*Else, f) : TFlow::Next;
+}
+
 TFlow TWhile::Exec(TFrame& f)
 {
     while (Condition->I(f)) {

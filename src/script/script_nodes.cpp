@@ -83,19 +83,24 @@ void ScriptOutOfMemory()
 
 void RethrowAt(const TStmt& iStmt)
 {
+    RethrowAt(iStmt.Pos);
+}
+
+void RethrowAt(const TScriptPos& iPos)
+{
     try {
         throw;
     } catch (TScriptThrow& error) {
-        PositionAt(error, iStmt);
+        PositionAt(error, iPos);
         throw;
     } catch (TScriptAbort& abort) {
-        PositionAt(abort, iStmt);
+        PositionAt(abort, iPos);
         throw;
     } catch (const std::bad_alloc&) {
-        throw TScriptThrow{TObjectRef(new TExceptionObject(&StandardClasses().EOutOfMemory, "Out of memory")), iStmt.Pos, true};
+        throw TScriptThrow{TObjectRef(new TExceptionObject(&StandardClasses().EOutOfMemory, "Out of memory")), iPos, true};
     } catch (const std::exception& error) {
         // A failure of native code becomes a script exception at the calling statement.
-        throw TScriptThrow{TObjectRef(new TExceptionObject(&ScriptClassOfNative(error), error.what())), iStmt.Pos, true};
+        throw TScriptThrow{TObjectRef(new TExceptionObject(&ScriptClassOfNative(error), error.what())), iPos, true};
     }
 }
 

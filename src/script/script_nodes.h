@@ -95,17 +95,23 @@ using TStmtPtr = std::unique_ptr<TStmt>;
 
 // Gives the failure in flight the statement's position unless it has one, and rethrows it.
 [[noreturn]] void RethrowAt(const TStmt& iStmt);
+// The same with a position of a part of a statement.
+[[noreturn]] void RethrowAt(const TScriptPos& iPos);
 
 // Runs a statement; a failure without a position gets this statement's.
 // The script's own failures are caught by type, so that one passing through
 // many nested calls (a deep recursion's overflow) is rethrown once per level.
 // A script error or abort that has no position yet takes the statement's.
-template <class E> inline void PositionAt(E& ioError, const TStmt& iStmt)
+template <class E> inline void PositionAt(E& ioError, const TScriptPos& iPos)
 {
     if (!ioError.Positioned) {
-        ioError.Pos = iStmt.Pos;
+        ioError.Pos = iPos;
         ioError.Positioned = true;
     }
+}
+template <class E> inline void PositionAt(E& ioError, const TStmt& iStmt)
+{
+    PositionAt(ioError, iStmt.Pos);
 }
 
 inline TFlow RunStatement(TStmt& iStmt, TFrame& f)
@@ -584,6 +590,8 @@ public:
     TNativeArgs(TCell** iArgs, size_t iCount, TCell* iResult, const TSignature& iSignature, TRuntime* iRuntime = nullptr)
         : fArgs(iArgs), fCount(iCount), fResult(iResult), fSignature(iSignature), fRuntime(iRuntime) {}
     size_t Count() const { return fCount; }
+    // The run time of the calling run; null for a call from outside a run.
+    TRuntime* Runtime() const { return fRuntime; }
     int64_t Int(size_t i) const { return fArgs[i]->I; }
     double Float(size_t i) const { return fArgs[i]->D; }
     bool Bool(size_t i) const { return fArgs[i]->I != 0; }

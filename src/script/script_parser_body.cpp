@@ -315,14 +315,25 @@ TAstPtr TParser::Statement()
 
 TAstPtr TParser::IfStatement()
 {
-    auto node = Node(TAstKind::If);
-    Expect("if");
-    node->Add(Expression());
-    Expect("then");
-    node->Add(Statement());
-    if (Accept("else"))
+    // "else if" goes on the chain, read in a loop: however many branches it
+    // has, a chain is one level of nesting. Each branch is the If of the one
+    // before's else, as it is written.
+    auto first = Node(TAstKind::If);
+    TAst* node = first.get();
+    for (;;) {
+        Expect("if");
+        node->Add(Expression());
+        Expect("then");
         node->Add(Statement());
-    return node;
+        if (!Accept("else"))
+            break;
+        if (!Peek().Is("if")) {
+            node->Add(Statement());
+            break;
+        }
+        node = node->Add(Node(TAstKind::If));
+    }
+    return first;
 }
 
 TAstPtr TParser::CaseStatement()

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/clock.h"
 #include "script/script_error.h"
 #include "script/script_value.h"
 
@@ -75,6 +76,27 @@ const TScriptClass& ScriptClassOfNative(const std::exception& iError);
 // Raises iError in the script, with its text, as an exception of that class.
 [[noreturn]] void ThrowNative(const std::exception& iError);
 
+// The host's word that a run is to end, given from any thread: the run ends
+// at its next loop turn or call ("Script cancelled"), and at once from a
+// Sleep; a request to a server looks at the flag while it waits. Given once,
+// it stays given.
+class TScriptCancel {
+public:
+    // relaxed: the flag only asks the run to end; nothing else is published with it.
+    bool Raised() const { return fRaised.load(std::memory_order_relaxed); }
+    // The flag itself, for a client that looks at one while it waits.
+    const std::atomic<bool>& Flag() const { return fRaised; }
+    // Any thread: wakes the run's waits.
+    void Raise();
+    // Waits on the process clock until the tick count reaches iDeadline
+    // (kNoDeadline: for ever) or the word is given; true when it is.
+    bool WaitUntil(uint64_t iDeadline);
+
+private:
+    std::atomic<bool> fRaised{false};
+    TEvent fGiven{true, false};
+};
+
 struct TRuntimeLimits {
     // Calls a run may nest. There is no fixed limit by default: the depth is
     // bounded by the native stack the run has (its overflow is "Stack overflow").
@@ -131,8 +153,8 @@ public:
     // The label a goto in flight goes to.
     size_t GotoLabel = 0;
     std::vector<TCell> Globals;
-    // The host's cancel flag, shared so that it outlives a run that ends late.
-    std::shared_ptr<std::atomic<bool>> Cancel = std::make_shared<std::atomic<bool>>(false);
+    // The host's cancel, shared so that it outlives a run that ends late.
+    std::shared_ptr<TScriptCancel> Cancel = std::make_shared<TScriptCancel>();
     // The exceptions whose handlers are running, innermost last ("raise;" re-raises it).
     std::vector<TObjectRef> Handling;
 
@@ -166,9 +188,8 @@ public:
     // Called at every loop turn and call.
     void CheckCancel()
     {
-        // relaxed: the flag only asks the run to end; nothing else is published with it.
-        if (Cancel->load(std::memory_order_relaxed)) [[unlikely]]
-            throw TScriptAbort{"Script cancelled", {}, false};
+        if (Cancel->Raised()) [[unlikely]]
+            ThrowCancelled();
         if (++Steps >= fNextCheck) [[unlikely]]
             CheckLimits();
     }
@@ -177,6 +198,14 @@ public:
     void CheckTime();
     // Sets Deadline (0: none) and when the clock is read next.
     void SetDeadline(uint64_t iTicks);
+    // The script's Sleep: waits iMilliseconds of the process clock, and ends
+    // at once when the run is cancelled or reaches its time limit, which it
+    // raises then as a loop turn would.
+    void Sleep(uint64_t iMilliseconds);
+    // The tick count a wait on behalf of the run gives up at for the run's
+    // time limit: Deadline, kNoDeadline when the run has none.
+    uint64_t WaitDeadline() const { return Deadline ? Deadline : kNoDeadline; }
+    [[noreturn]] static void ThrowCancelled();
 };
 
 // A run's time from its start to its end: the outermost run on a runtime sets

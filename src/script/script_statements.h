@@ -110,6 +110,21 @@ struct TIf : TStmt {
     }
 };
 
+// "if .. then .. else if .. then .. else ..": the branches are tried in
+// turn, and the first whose condition holds runs (else the last else). A
+// failure of a condition is placed at its own "if".
+struct TIfChain : TStmt {
+    struct TBranch {
+        TScriptPos Pos;
+        TExprPtr Condition;
+        TIntCompareBase* IntTest = nullptr; // the condition, when it is an integer comparison
+        TStmtPtr Then;
+    };
+    std::vector<TBranch> Branches;
+    TStmtPtr Else;
+    TFlow Exec(TFrame& f) override;
+};
+
 struct TWhile : TStmt {
     TExprPtr Condition;
     TStmtPtr Body;

@@ -4,7 +4,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <iostream>
 #include <mutex>
 #include <thread>
 
@@ -48,12 +51,19 @@ public:
         getsockname(fSocket, reinterpret_cast<sockaddr*>(&address), &length);
         fPort = ntohs(address.sin_port);
     }
-    ~TSilentPort() { close(fSocket); }
+    ~TSilentPort() {
+        for (const int connection : fAccepted)
+            close(connection);
+        close(fSocket);
+    }
     std::string URL() const { return "http://127.0.0.1:" + std::to_string(fPort) + "/"; }
+    // Waits for the next connection and keeps it open, unanswered, while the port lives.
+    void Accept() { fAccepted.push_back(accept(fSocket, nullptr, nullptr)); }
 
 private:
     int fSocket = -1;
     int fPort = 0;
+    std::vector<int> fAccepted;
 };
 
 // The HTTP module on an instance, a loopback web server that keeps every
@@ -186,6 +196,49 @@ TEST_F(HTTPScriptTest, FailuresOfTheWaitingFunctionsAreRuntimeErrorsOfTheScript)
     for (const TCase& c : cases) {
         const std::string message = Raised(c.Call);
         EXPECT_EQ(message.rfind(c.Starts, 0), 0u) << message;
+    }
+}
+
+// A request to a server that never answers ends with the run that waits for
+// it: at the run's time bound (1 s here, where the request would wait 10 s
+// and 90 s), and soon after the run is cancelled, with the run's own error,
+// which no handler of the script catches.
+TEST_F(HTTPScriptTest, AWaitingRequestEndsWithItsRun) {
+    TSilentPort silent;
+    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+        {"(2,40)", [&] { Proc("Get").Call<std::string>(silent.URL()); }},
+        {"(4,44)", [&] { Proc("Post").Call<std::string>(silent.URL(), "a=1"); }},
+        {"(6,50)", [&] { Proc("PostRaw").Call<std::string>(silent.URL(), "text/plain", "x"); }},
+    };
+    // A cancelled host stays so: each request has one of its own.
+    const auto renew = [&](uint64_t iLimit) {
+        fHost = std::make_unique<TKorvandiScript>(TRef<IInstanceData>(fInstance));
+        fHost->SetScript(kScript);
+        fHost->CompileOrRaise();
+        fHost->ExecuteOrRaise();
+        fHost->Engine().Runtime()->Limits.MaxRunMilliseconds = iLimit;
+    };
+    for (const auto& [at, call] : calls) {
+        SCOPED_TRACE(at);
+        renew(1000);
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Raised(call), std::string("Runtime error: ") + at + " Time limit reached: the script ran longer than 1 s");
+        const auto bounded = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(bounded, std::chrono::milliseconds(1000));
+        EXPECT_LT(bounded, std::chrono::milliseconds(1000 + 3000));
+        renew(0);
+        std::thread canceller([&] {
+            silent.Accept();
+            fHost->Engine().Cancel();
+        });
+        start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Raised(call), std::string("Runtime error: ") + at + " Script cancelled");
+        const auto cancelled = std::chrono::steady_clock::now() - start;
+        canceller.join();
+        EXPECT_LT(cancelled, std::chrono::milliseconds(3000));
+        std::cout << at << ": ended by the time bound after " << std::chrono::duration_cast<std::chrono::milliseconds>(bounded).count()
+                  << " ms, by a cancel after " << std::chrono::duration_cast<std::chrono::milliseconds>(cancelled).count()
+                  << " ms\n";
     }
 }
 

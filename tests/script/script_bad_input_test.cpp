@@ -42,6 +42,10 @@ TEST(ScriptBadInput, IsACompileErrorNotACrash)
         {"indexes", "var a: array of Integer; begin a" + Repeat("[0]", 10000) + " := 1; end.", at + "(1:1519): Nesting too deep"},
         {"blocks", Repeat("begin ", 10000), at + "(1:3007): Nesting too deep"},
         {"if statements", "begin " + Repeat("if True then ", 10000) + "; end.", at + "(1:6484): Nesting too deep"},
+        // An else-if chain is one level; blocks in its else branches nest.
+        {"if statements in else blocks", "begin " + Repeat("if True then else begin ", 10000), at + "(1:5986): Nesting too deep"},
+        {"an else-if chain in each then branch", "begin " + Repeat("if True then if False then else ", 10000) + "; end.",
+         at + "(1:15927): Nesting too deep"},
         {"array types", "type T = " + Repeat("array of ", 10000) + "Integer; begin end.", at + "(1:4510): Nesting too deep"},
         {"record types", "type T = " + Repeat("record a: ", 10000) + "Integer; begin end.", at + "(1:5010): Nesting too deep"},
         {"integer literal", "var i: Int64; begin i := 99999999999999999999999; end.", at + "(1:26): Integer constant too large"},

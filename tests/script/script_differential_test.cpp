@@ -49,6 +49,20 @@ bool HaveFreePascal()
     return status == 0;
 }
 
+// The program, compiled by Free Pascal, prints what our interpreter prints.
+void ExpectWhatFreePascalPrints(const std::string& iName, const std::string& iProgram)
+{
+    test::TTempFolder build;
+    const std::string source = build.WriteFile(iName + ".pas", iProgram);
+    const std::string binary = build.File(iName);
+    int status;
+    std::string log = Capture("fpc -Mdelphi -Sh -O- -v0 -FE" + build.Path() + " -o" + binary + " " + source + " 2>&1", status);
+    ASSERT_EQ(status, 0) << "fpc failed:\n" << log;
+    const std::string expected = Capture(binary, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(test::RunScript(iProgram, source), expected);
+}
+
 TEST(ScriptDifferential, CorpusPrintsWhatFreePascalPrints)
 {
     if (!HaveFreePascal())
@@ -105,15 +119,24 @@ TEST(ScriptDifferential, LongOperatorChainsPrintWhatFreePascalPrints)
                                 "  b := " + chain("True", {" and (i > 0)", " or False", " xor False"}) + ";\n"
                                 "  WriteLn(BoolToStr(b, True));\n"
                                 "end.\n";
-    test::TTempFolder build;
-    const std::string source = build.WriteFile("chains.pas", program);
-    const std::string binary = build.File("chains");
-    int status;
-    std::string log = Capture("fpc -Mdelphi -Sh -O- -v0 -FE" + build.Path() + " -o" + binary + " " + source + " 2>&1", status);
-    ASSERT_EQ(status, 0) << "fpc failed:\n" << log;
-    const std::string expected = Capture(binary, status);
-    ASSERT_EQ(status, 0);
-    EXPECT_EQ(test::RunScript(program, source), expected);
+    ExpectWhatFreePascalPrints("chains", program);
+}
+
+// An "else if" chain of 10,000 branches is one level of nesting: Free Pascal
+// compiles it, and our interpreter picks the same branches. Two branches
+// hold for most values, so only the first that holds may run.
+TEST(ScriptDifferential, LongElseIfChainsPickWhatFreePascalPicks)
+{
+    if (!HaveFreePascal())
+        GTEST_SKIP() << "fpc is not installed (scripts/install-deps.sh installs fp-compiler)";
+    std::string program = "program ElseIf;\n{$IFDEF FPC}uses SysUtils;{$ENDIF}\n"
+                          "function Pick(n: Integer): string;\nbegin\n";
+    for (int i = 0; i < 10000; ++i)
+        program += std::string(i ? "  else " : "  ") + "if n = " + std::to_string(i * 37 % 4999) + " then\n    Result := '" +
+                   std::to_string(i) + "'\n";
+    program += "  else\n    Result := 'none';\nend;\nvar n: Integer;\nbegin\n"
+               "  for n := -3 to 5003 do\n    WriteLn(IntToStr(n) + ' ' + Pick(n));\nend.\n";
+    ExpectWhatFreePascalPrints("elseif", program);
 }
 
 } // namespace

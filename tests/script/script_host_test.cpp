@@ -14,6 +14,7 @@
 #include "script/host/script_plugins.h"
 #include "platform/clock.h"
 #include "support/idle.h"
+#include "support/registered_task.h"
 #include "support/null_instance.h"
 #include "support/temp_folder.h"
 
@@ -319,7 +320,7 @@ TEST_F(ScriptHost, ScriptQueuesCallTheirProcedureUntilTheHostGoes)
 
 TEST_F(ScriptHost, DestroyingTheHostEndsARunawayScript)
 {
-    for (const char* loop : {"while True do ;", "repeat Spin until False;", "Recurse;"}) {
+    for (const char* loop : {"while True do ;", "repeat Spin until False;", "Recurse;", "Sleep(600000);"}) {
         auto host = Host(std::string("procedure Spin; begin end;\nprocedure Recurse; begin while True do Spin; end;\n"
                                      "begin\n  Started;\n  ") + loop + "\nend.");
         std::promise<void> started;
@@ -337,6 +338,64 @@ TEST_F(ScriptHost, DestroyingTheHostEndsARunawayScript)
         host.reset();
         runner.join();
         EXPECT_EQ(error, "Script cancelled") << loop;
+    }
+}
+
+// A script's Sleep waits on the process clock and ends at once for a cancel
+// (also one given before it began, and in a finally block) and at the run's
+// time limit, not at its own end; a sleep within the limit ends at its time.
+TEST(ScriptSleep, EndsAtOnceForACancelAndAtTheRunsTimeLimit)
+{
+    TVirtualClock clock;
+    TScopedClock scoped(clock);
+    struct TCase {
+        const char* Name;
+        uint64_t Limit;     // the run's time limit (ms; 0: none)
+        bool Cancel;        // cancelled once it sleeps
+        const char* Body;
+        uint64_t Ended;     // when it ends, from its start
+        std::string Output; // what it says and the error it ends with
+    } cases[] = {
+        {"cancel", 0, true, "Sleep(600000);\n  Say('not reached');", 0, "Runtime error: (2,3) Script cancelled"},
+        {"cancel in finally", 0, true, "try\n    Sleep(600000);\n  finally\n    Sleep(600000);\n  end;", 0,
+         "Runtime error: (5,5) Script cancelled"},
+        {"time limit", 5000, false, "Sleep(30000);\n  Say('not reached');", 5000,
+         "Runtime error: (2,3) Time limit reached: the script ran longer than 5 s"},
+        {"within the limit", 5000, false, "Sleep(3000);\n  Say('woke');\n  Sleep(30000);", 5000,
+         "woke\nRuntime error: (4,3) Time limit reached: the script ran longer than 5 s"},
+        {"no limit", 0, false, "Sleep(30000);\n  Say('woke');", 30000, "woke\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const uint64_t begun = clock.Ticks();
+        // No instance: its threads would wait on the clock past its end.
+        auto host = std::make_unique<TKorvandiScript>(nullptr);
+        host->SetScript(std::string("begin\n  ") + c.Body + "\nend.");
+        host->Engine().RuntimeLimits.MaxRunMilliseconds = c.Limit;
+        std::string output;
+        host->Engine().AddFunction("procedure Say(const S: string)", [&](TNativeArgs& a) { output += a.Str(0) + "\n"; });
+        test::TRegisteredTask run([&] {
+            try {
+                host->CompileOrRaise();
+                host->ExecuteOrRaise();
+            } catch (const std::exception& e) {
+                output += e.what();
+            }
+        });
+        clock.RunUntilIdle();
+        EXPECT_FALSE(run.Done());
+        if (c.Cancel) {
+            host->Engine().Cancel();
+            clock.RunUntilIdle();
+        } else {
+            clock.Step(c.Ended - 1);
+            EXPECT_FALSE(run.Done());
+            clock.Step(1);
+        }
+        EXPECT_TRUE(run.Done());
+        EXPECT_EQ(clock.Ticks(), begun + c.Ended);
+        run.Get();
+        EXPECT_EQ(output, c.Output);
     }
 }
 

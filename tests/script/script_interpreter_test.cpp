@@ -436,6 +436,34 @@ TEST(ScriptInterpreter, LongOperatorChainsCompileRunAndGoOnASmallStack)
     EXPECT_EQ(RunScript(nested), "[Error] main.pas(3:300015): Expression too complex\n\r");
 }
 
+// An "else if" chain is one level, however many branches it has: one of
+// 10,000 compiles, picks the branch whose condition holds first (or its
+// else), passes Exit on, and goes on a thread of 256 KB of stack, which no
+// parser, checker, run or destructor recursing along the chain would
+// survive. A condition that fails is placed at its own "if".
+TEST(ScriptInterpreter, LongElseIfChainsCompileRunAndGoOnASmallStack)
+{
+    constexpr int kBranches = 10000;
+    std::string chain = "function Pick(n, zero: Integer): string;\nbegin\n  Result := 'after';\n";
+    for (int i = 0; i < kBranches; ++i) {
+        const std::string k = std::to_string(i);
+        chain += std::string(i ? "  else " : "  ") + "if n = " + k + " then";
+        if (i == 7000)
+            chain += "\n    begin Result := 'exit'; Exit; end\n";
+        else if (i == 9000)
+            chain += " Result := 'not reached'\n  else if n div zero = 1 then\n    Result := 'divided'\n";
+        else
+            chain += "\n    Result := 'b' + IntToStr(" + k + ")\n";
+    }
+    chain += "  else\n    Result := Result + ' none';\nend;\n";
+    std::string run = chain + "begin\n";
+    for (int n : {0, 1, 4999, 7000, 8999, 9999, 10000, -1})
+        run += "  WriteLn(Pick(" + std::to_string(n) + ", 1));\n";
+    run += "  WriteLn(Pick(10000, 0));\nend.";
+    EXPECT_EQ(RunOnASmallStack(run), "b0\nb1\nb4999\nexit\nb8999\nb9999\nafter none\nafter none\n"
+                                     "Runtime error: (18005,8) Division by zero");
+}
+
 // A long chain evaluated where a deep recursion has nearly used up the
 // native stack ends with the script's "Stack overflow", not the program's
 // crash: the handler at the deepest level evaluates the chain once.

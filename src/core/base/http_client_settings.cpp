@@ -29,6 +29,7 @@ struct TIdHTTPEx::TImpl {
     std::string UserName;
     std::string Password;
     int64_t ReadTimeoutMs = kHttpReadTimeoutMs;
+    int64_t TimeLimitMs = 0;
     int32_t ResponseCode = 0;
     const std::atomic<bool>* CancelFlag = nullptr;
     bool Basic = false;
@@ -51,6 +52,7 @@ struct TIdHTTPEx::TImpl {
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds > 0 ? seconds : 1L);
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ReadTimeoutMs));
+        if (TimeLimitMs > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(TimeLimitMs));
         if (CancelFlag) {
             curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckCancel);
             curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(CancelFlag));
@@ -101,6 +103,9 @@ void TIdHTTPEx::SetReadTimeout(int64_t iMilliseconds) {
 }
 void TIdHTTPEx::SetCancelFlag(const std::atomic<bool>* iFlag) {
     fImpl->CancelFlag = iFlag;
+}
+void TIdHTTPEx::SetTimeLimit(int64_t iMilliseconds) {
+    fImpl->TimeLimitMs = iMilliseconds;
 }
 
 std::string TIdHTTPEx::Get(const std::string& iURL) {

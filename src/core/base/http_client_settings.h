@@ -56,6 +56,9 @@ public:
     // so its owner need not wait out the time-outs when it stops. The flag
     // must outlive the requests.
     void SetCancelFlag(const std::atomic<bool>* iFlag);
+    // A request gives up (EHTTPError) once it has taken iMilliseconds in
+    // all, however its server answers; 0 (the default) for no such limit.
+    void SetTimeLimit(int64_t iMilliseconds);
 
     // The body of the answer; raise EHTTPError or EHTTPProtocolError.
     std::string Get(const std::string& iURL);

@@ -236,7 +236,12 @@ void TCoreScriptPlugin::FakeNowMethod(TNativeArgs& ioArgs) {
 }
 
 void TCoreScriptPlugin::SleepMethod(TNativeArgs& ioArgs) {
-    Clock().Sleep(static_cast<uint64_t>(static_cast<uint32_t>(ioArgs.Int(0))));
+    const uint64_t milliseconds = static_cast<uint32_t>(ioArgs.Int(0));
+    // A cancel or the run's time limit ends the wait of a run at once.
+    if (TRuntime* runtime = ioArgs.Runtime())
+        runtime->Sleep(milliseconds);
+    else
+        Clock().Sleep(milliseconds);
 }
 
 void TCoreScriptPlugin::IntToHexMethod(TNativeArgs& ioArgs) {

@@ -9,7 +9,8 @@
 // every call of a script routine (TScriptProc) hold the host's lock, which a
 // call from another thread waits for. Callers hold no object lock when they
 // call into a host (docs/threads.md). Destroying a host ends a script still
-// running on another thread at its next loop turn or call, then waits for it.
+// running on another thread at its next loop turn or call (at once from a
+// Sleep), then waits for it.
 
 #include <atomic>
 #include <bitset>

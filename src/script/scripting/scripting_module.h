@@ -41,7 +41,7 @@ public:
     void Add(TKorvandiScript& iScript);
     void Remove(TKorvandiScript& iScript);
     // Every running script ends at its next loop turn or call with
-    // "Script cancelled"; no script starts afterwards.
+    // "Script cancelled", at once from a Sleep; no script starts afterwards.
     void StopAll();
 
 private:
