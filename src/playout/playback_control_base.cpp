@@ -56,6 +56,27 @@ void TBasePlaybackControl::IncUpdateState() {
     WakePrebuffer();
 }
 
+void TBasePlaybackControl::MarkLoadFailure(IPlaylistItemMetadata& ioMetadata, const std::string& iLine) {
+    const TPlaylistItemStatusFlags flags = ioMetadata.GetStatusFlags();
+    if (flags.Contains(pisfPrebufferError)) return;
+    // An item the error check or a skipping load marked was told of already.
+    if (!flags.Contains(pisfError)) SystemLog(lcWarning, iLine);
+    TUpdateBracket bracket(ioMetadata);
+    ioMetadata.SetStatusFlags(ioMetadata.GetStatusFlags() | TPlaylistItemStatusFlags{pisfPrebufferError});
+}
+
+void TBasePlaybackControl::FollowPlayerLoad(int iIndex, TPlayerState iState, const std::string& iError) {
+    TRef<IActivePlaylistItemMetadata> metadata = GetActiveMetadata(iIndex);
+    if (!metadata) return;
+    if (iState == psError) {
+        MarkLoadFailure(*metadata, fmt::sprintf(kErrorLoadingItem, ItemUnlocked(iIndex).GetTitle(), iError));
+    } else if (IsOneOf(iState, {psLoaded, psPlaying, psPaused, psFading, psEOF, psStopped}) &&
+               metadata->GetStatusFlags().Contains(pisfPrebufferError)) {
+        TUpdateBracket bracket(*metadata);
+        metadata->SetStatusFlags(metadata->GetStatusFlags() - TPlaylistItemStatusFlags{pisfPrebufferError});
+    }
+}
+
 TRef<IInterface> TBasePlaybackControl::CreateMetadata(const TRef<IInterface>&) {
     return CreateOwnedMetadata<TBasePlaybackControlItemMetadata>();
 }
@@ -167,20 +188,27 @@ bool TBasePlaybackControl::PrebufferStep() {
 
     TUpdateBracket bracket(*this);
     // The list may have changed while the source was built.
-    if (IndexOf(item) < 0 || metadata->GetState() == pisHistory || metadata->GetSourceControl()) return true;
+    const int index = IndexOf(item);
+    if (index < 0 || metadata->GetState() == pisHistory || metadata->GetSourceControl()) return true;
     if (failed) {
-        SystemLog(lcWarning, fmt::sprintf(kErrorPrebufferingItem, item->GetTitle(), error));
-        changeStatus({pisfPrebufferError}, {});
+        // A player that loaded the item meanwhile may have told of it already.
+        MarkLoadFailure(*metadata, fmt::sprintf(kErrorPrebufferingItem, item->GetTitle(), error));
         // The pass goes on after the item.
         return true;
     }
     // A new source counts among the ready ones: the next pass starts at the top.
     fScanFrom = 0;
+    TPlaybackState state = pbsNone;
+    int player = -1;
+    TTimeValue position = -1;
+    GetItemPlaybackState(index, state, player, position);
     {
         TUpdateBracket metadataBracket(*metadata);
         metadata->SetSourceControl(built);
-        metadata->SetStatusFlags(metadata->GetStatusFlags() -
-                                 TPlaylistItemStatusFlags{pisfError, pisfPrebufferError});
+        // The failure of the player that holds the item stays marked.
+        if (state != pbsError)
+            metadata->SetStatusFlags(metadata->GetStatusFlags() -
+                                     TPlaylistItemStatusFlags{pisfError, pisfPrebufferError});
     }
     HandleItemChange(cdPIUnknown, item->GetObjectID());
     return true;

@@ -18,6 +18,7 @@
 namespace korvandi {
 
 inline constexpr const char* kErrorPrebufferingItem = "Error prebuffering item \"%s\": %s";
+inline constexpr const char* kErrorLoadingItem = "Error loading item \"%s\": %s";
 inline constexpr const char* kUnknownError = "Unknown error";
 
 class IActivePlaylistItemMetadata : public virtual IPlaylistItemMetadata {
@@ -87,6 +88,11 @@ protected:
     bool BeingDestroyed() const { return fBeingDestroyed.load(std::memory_order_acquire); }
     // Lets the prebuffer thread look again at once.
     void WakePrebuffer();
+    // The item at iIndex sits in a player in iState (iError: the player's
+    // text of its failure). A load that failed marks the item as the
+    // prebuffer scan's failure does (MarkLoadFailure), one that worked clears
+    // the mark. Inside the list's bracket.
+    void FollowPlayerLoad(int iIndex, TPlayerState iState, const std::string& iError);
 
     TRef<IInterface> CreateMetadata(const TRef<IInterface>& iItem) override;
     // The prebuffer thread starts once the object is complete: it calls
@@ -102,6 +108,12 @@ protected:
     void StopThread(std::unique_ptr<TSimpleThread>& ioThread);
 
 private:
+    // Marks the item as one whose file failed to load (the row's error
+    // badge) and writes iLine to the system log, which the status bar shows,
+    // unless a failure of the item is marked already: the prebuffer scan and
+    // a player that load the same item tell of its failure once. Inside the
+    // list's bracket.
+    static void MarkLoadFailure(IPlaylistItemMetadata& ioMetadata, const std::string& iLine);
     void PrebufferLoop();
     // One scan and, when something is due, one build; false when idle.
     bool PrebufferStep();

@@ -31,6 +31,11 @@ void TPlaybackControl::Recalculate() {
         }
         if (!changed) break;
     }
+    // The rows of the players' items follow their loads (a build that ran on
+    // its own thread ended with the player's change, which led here).
+    for (const TRef<TOrdinaryPlayerControl>& player : fPlayers)
+        if (const int index = IndexOfPlayerItem(*player); index >= 0)
+            FollowPlayerLoad(index, player->GetState(), player->GetErrorMessage());
     UpdateBacktiming(reference);
     UpdateNextPlayer();
     fAutomationSteps.UpdateChainedStart();

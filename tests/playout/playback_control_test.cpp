@@ -208,6 +208,92 @@ TEST_F(PlaybackControlTest, FailedBuildIsMarkedAndWarnedOnce) {
     EXPECT_EQ(warnings.Lines(), std::vector<std::string>{"Error prebuffering item \"Broken\": No such file"});
 }
 
+// A file that fails marks its row and is told of once, whether a player
+// (the first, the second) or only the prebuffer scan had the item, and
+// whichever of the two failed first when both built it at once.
+TEST_F(PlaybackControlTest, AFailedLoadMarksItsItemOnceWhereverTheItemIs) {
+    for (int broken : {0, 1, 2}) {
+        SCOPED_TRACE(broken);
+        TLogLines warnings(lcWarning);
+        TProbePlaybackControl& control = Control();
+        auto gate = std::make_shared<TEvent>(true);
+        for (int i = 0; i < 3; ++i) {
+            TRef<TToneItem> item = Tone();
+            if (i == broken) {
+                item->SetTitle("Broken");
+                item->fBuild.Error = "No such file";
+                item->fBuild.Gate = gate;
+            }
+            control.Add(item);
+        }
+        RunUntilIdle();
+        gate->Set();
+        RunUntilIdle();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(Status(i).Contains(pisfPrebufferError), i == broken) << i;
+        for (int i = 0; i < control.GetPlayerCount(); ++i)
+            EXPECT_EQ(control.GetPlayer(i)->GetState(), i == broken ? psError : psLoaded) << i;
+        const std::vector<std::string> lines = warnings.Lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines[0] == "Error loading item \"Broken\": No such file" ||
+                    lines[0] == "Error prebuffering item \"Broken\": No such file")
+            << lines[0];
+        control.RemoveObserver(fLog.Handle());
+        fControl.Reset();
+        RunUntilIdle();
+    }
+}
+
+// The mark follows the loads of players: a failure the prebuffer scan told
+// of is not told again by the player, a player's failure is told by the
+// player, and a load that works takes the mark away, so that the next
+// failure is told again.
+TEST_F(PlaybackControlTest, TheMarkOfAFailedLoadFollowsThePlayersLoads) {
+    TLogLines warnings(lcWarning);
+    TProbePlaybackControl& control = Control();
+    ManualPlayers();
+    TRef<TToneItem> scanned = Tone();
+    scanned->SetTitle("Scanned");
+    scanned->fBuild.Error = "No such file";
+    TRef<TToneItem> loaded = Tone();
+    loaded->SetTitle("Loaded");
+    loaded->SetOptions({pioNoPrebuffering});
+    loaded->fBuild.Error = "the file is empty";
+    control.Add(scanned);
+    control.Add(loaded);
+    RunUntilIdle();
+    ASSERT_TRUE(Status(0).Contains(pisfPrebufferError));
+    EXPECT_FALSE(Status(1).Contains(pisfPrebufferError));
+
+    TRef<IPlaylistPlayerControl> first = control.GetPlayer(0);
+    TRef<IPlaylistPlayerControl> second = control.GetPlayer(1);
+    first->Open(scanned, nullptr);
+    second->Open(loaded, nullptr);
+    RunUntilIdle();
+    ASSERT_EQ(first->GetState(), psError);
+    ASSERT_EQ(second->GetState(), psError);
+    EXPECT_EQ(first->GetErrorMessage(), "No such file");
+    EXPECT_TRUE(Status(0).Contains(pisfPrebufferError));
+    EXPECT_TRUE(Status(1).Contains(pisfPrebufferError));
+    EXPECT_EQ(warnings.Lines(), (std::vector<std::string>{"Error prebuffering item \"Scanned\": No such file",
+                                                          "Error loading item \"Loaded\": the file is empty"}));
+
+    // The file comes back: the load works and the mark goes.
+    loaded->fBuild.Error.clear();
+    first->Open(loaded, nullptr);
+    RunUntilIdle();
+    ASSERT_EQ(first->GetState(), psLoaded);
+    EXPECT_FALSE(Status(1).Contains(pisfPrebufferError));
+    // And goes again: a new failure, told again.
+    loaded->fBuild.Error = "the file is empty";
+    second->Open(loaded, nullptr);
+    RunUntilIdle();
+    ASSERT_EQ(second->GetState(), psError);
+    EXPECT_TRUE(Status(1).Contains(pisfPrebufferError));
+    EXPECT_EQ(warnings.Lines().size(), 3u);
+    EXPECT_EQ(warnings.Lines().back(), "Error loading item \"Loaded\": the file is empty");
+}
+
 // While the instance is finalised its device configuration is gone before
 // the playlist's threads: a source built then fails like any other build.
 TEST_F(PlaybackControlTest, WithoutTheDeviceConfigurationTheBuildFailsAndIsWarned) {
