@@ -258,6 +258,45 @@ TEST(OnAirProcess, ASleepingScriptEndsAtItsTimeBoundAndForASigterm) {
     EXPECT_LT(sleeping, usual + 3000);
 }
 
+// RUNSCRIPT runs a script whose "else if" chain has 10,000 branches: it
+// picks the right one. A script nested deeper than the bound is refused with
+// "Nesting too deep", logged with its name, and the program runs on.
+TEST(OnAirProcess, AnElseIfChainOf10000BranchesRunsAndDeepNestingIsRefused) {
+    TStation station;
+    const std::string chain = station.DataFolder() + "chain.kvs";
+    const std::string nested = station.DataFolder() + "nested.kvs";
+    const std::string written = station.DataFolder() + "picked.txt";
+    {
+        std::ofstream text(chain);
+        text << "function Pick(n: Integer): string;\nbegin\n";
+        for (int i = 0; i < 10000; ++i)
+            text << (i ? "  else " : "  ") << "if n = " << i << " then\n    Result := 'b" << i << "'\n";
+        text << "  else\n    Result := 'none';\nend;\nvar l: TStringList;\nbegin\n  l := TStringList.Create;\n"
+             << "  l.Add(Pick(9998) + ' ' + Pick(0) + ' ' + Pick(10000));\n  l.SaveToFile('" << written << "');\nend.";
+    }
+    {
+        std::ofstream text(nested);
+        text << "begin\n";
+        for (int i = 0; i < 600; ++i)
+            text << "if True then ";
+        text << ";\nend.";
+    }
+    TOnAirProcess program(station, "");
+    ASSERT_TRUE(program.WaitForRemote());
+    program.Execute("RUNSCRIPT " + nested + ";RUNSCRIPT " + chain);
+    ASSERT_TRUE(WaitForFile(written, [&] { return std::filesystem::exists(written); }, 120s))
+        << ReadWholeFile(station.LogFile());
+    EXPECT_NE(ReadWholeFile(written).find("b9998 b0 none"), std::string::npos) << ReadWholeFile(written);
+    const std::string log = ReadWholeFile(station.LogFile());
+    const size_t refused = log.find("Error running script " + nested + ": ");
+    ASSERT_NE(refused, std::string::npos) << log;
+    EXPECT_NE(log.find("Nesting too deep", refused), std::string::npos) << log;
+    EXPECT_EQ(log.find("Error running script " + chain), std::string::npos) << log;
+    EXPECT_TRUE(program.Answers());
+    program.Signal(SIGTERM);
+    ASSERT_EQ(program.WaitForExit(), 0);
+}
+
 // Each close goes through the questions a user answers with the keyboard:
 // the program ends, and only a Yes to saving writes the desktop.
 TEST(OnAirProcess, EndsThroughTheWholeShutdownWhenTheUserLetsTheCloseGoOn) {
