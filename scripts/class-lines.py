@@ -2,8 +2,12 @@
 """The size of the classes under a source folder, in lines: the class's
 declaration (from "class Name" to its closing brace) plus its out-of-line
 member definitions (from the line that names Name:: to the body's closing
-brace). Comments and strings are blanked first, so that braces in them do
-not count; comment lines above a definition are not counted.
+brace). Each class counts on its own: a nested class is named by the class
+it is declared in ("TFooForm::TClass"), and classes of one name declared in
+several files by their name and file ("TImpl@core/a.cpp"); that is the name
+the size check's allow-list gives as "class:<name>". Comments and strings are
+blanked first, so that braces in them do not count; comment lines above a
+definition are not counted.
 
 Usage: class-lines.py <folder> [Name...]
   with names: the figures of those classes;
@@ -24,8 +28,13 @@ SOURCE_ENDINGS = (".h", ".cpp", ".hpp")
 BLANKED = re.compile(r"""//[^\n]*|/\*.*?(?:\*/|\Z)|R"([^(\s]*)\(.*?(?:\)\1"|\Z)|"(?:[^"\\\n]|\\.)*(?:"|$)|"""
                      r"""(?<![0-9A-Za-z])'(?:[^'\\\n]|\\.)*(?:'|$)""", re.S | re.M)
 CLASS_HEAD = re.compile(r"(?:template\s*<[^{}]*?>\s*)?(?:class|struct)\s+(?:\w+_EXPORT\s+|alignas\([^)]*\)\s+)?"
-                        r"(\w+)\s*(?:final\s*)?(?::[^{}]*)?$")
-MEMBER_HEAD = re.compile(r"\b(\w+)(?:<[^<>]*>)?::(~?\w+|operator\s*\S+)\s*\(")
+                        r"(\w+(?:::\w+)*)\s*(?:final\s*)?(?::(?!:)[^{}]*)?$")
+# A class declared in a class's body: after its access specifiers or a macro
+# such as Q_OBJECT; "enum class" is no class.
+NESTED_CLASS_HEAD = re.compile(r"(?<![\w:])(?:template\s*<[^{}]*?>\s*)?(?<!enum )(?:class|struct)\s+"
+                               r"(?:alignas\([^)]*\)\s+)?(\w+)\s*(?:final\s*)?(?::(?!:)[^{}]*)?$")
+# Class::Member( or Outer::Inner::Member(, template arguments allowed.
+MEMBER_HEAD = re.compile(r"((?:\b\w+(?:<[^<>]*>)?::)+)(~?\w+|operator\s*\S+)\s*\(")
 NAMESPACE_HEAD = re.compile(r'\bnamespace\b[^;{}]*$|extern\s+"\s*"\s*$')
 PUNCTUATION = re.compile(r"[{};]")
 
@@ -68,13 +77,15 @@ def closing_braces(text):
 
 def measure_file(text, on_class, on_member):
     """Calls on_class(name, lines, line) for each class declared at namespace
-    scope and on_member(name, lines) for each out-of-line member definition of a
-    class; line counts from 1."""
+    scope or in a class's body, named by the classes it is declared in
+    ("Outer::Inner"), and on_member(names, lines) for each out-of-line member
+    definition, names the qualifiers of the member's name (["Outer", "Inner"],
+    namespaces among them where the definition names them); line counts from 1."""
     text = strip(text)
     closing = closing_braces(text)
     line_of = lambda position: text.count("\n", 0, position)
-    kinds = []          # the braces open around the position: "ns" a namespace, "x" anything else
-    item_start = 0      # where the current namespace-scope item began
+    kinds = []          # the braces open around the position: "ns" a namespace, a class's name, "x" anything else
+    item_start = 0      # where the current item of a namespace or class began
     pos = 0
     while True:
         match = PUNCTUATION.search(text, pos)
@@ -83,13 +94,14 @@ def measure_file(text, on_class, on_member):
         pos = match.start()
         c = match.group(0)
         at_namespace_scope = all(kind == "ns" for kind in kinds)
+        at_item_scope = all(kind != "x" for kind in kinds)
         if c == "{":
-            if not at_namespace_scope:
+            if not at_item_scope:
                 kinds.append("x")
                 pos += 1
                 continue
             head = text[item_start:pos]
-            if NAMESPACE_HEAD.search(head):
+            if at_namespace_scope and NAMESPACE_HEAD.search(head):
                 kinds.append("ns")
                 pos += 1
                 item_start = pos
@@ -97,13 +109,27 @@ def measure_file(text, on_class, on_member):
             end = closing[pos]
             stripped_head = head.strip()
             first = item_start + len(head) - len(head.lstrip())
-            found = CLASS_HEAD.match(stripped_head)
-            if found and "(" not in stripped_head:
-                on_class(found.group(1), line_of(end) - line_of(first) + 1, line_of(first) + 1)
+            enclosing = [kind for kind in kinds if kind != "ns"]
+            if at_namespace_scope:
+                found = CLASS_HEAD.match(stripped_head)
+                found = found if found and "(" not in stripped_head else None
             else:
+                found = NESTED_CLASS_HEAD.search(stripped_head)
+                found = found if found and "(" not in found.group(0) else None
+            if found:
+                name = "::".join(enclosing[-1:] + [found.group(1)])
+                start = first + (found.start() if enclosing else 0)
+                on_class(name, line_of(end) - line_of(start) + 1, line_of(start) + 1)
+                # Into the body, for the classes declared there.
+                kinds.append(name)
+                pos += 1
+                item_start = pos
+                continue
+            if at_namespace_scope:
                 member = MEMBER_HEAD.search(stripped_head)
                 if member:
-                    on_member(member.group(1), line_of(end) - line_of(first + member.start()) + 1)
+                    names = [re.sub(r"<[^<>]*>", "", part) for part in member.group(1).split("::")[:-1]]
+                    on_member(names, line_of(end) - line_of(first + member.start()) + 1)
             pos = end + 1
             item_start = pos
             continue
@@ -111,35 +137,56 @@ def measure_file(text, on_class, on_member):
             if kinds:
                 kinds.pop()
             item_start = pos + 1
-        elif at_namespace_scope:
+        elif at_item_scope:
             item_start = pos + 1
         pos += 1
 
 
 def measure_classes(root):
-    """Name -> (lines of its declarations, lines of its member definitions,
-    (path, line) of its longest declaration) for the classes under root. A
-    name declared in several files (each its own class) counts once for all."""
-    declared = collections.Counter()
-    defined = collections.Counter()
-    where = {}
-    longest = {}
+    """Name -> (lines of its declaration, lines of its member definitions,
+    (path, line) of its declaration) for the classes under root. Each
+    definition counts on its own: a nested class is named by the class it is
+    declared in ("TFooForm::TClass"), and classes of one name declared in
+    several files (each its own class, in an unnamed namespace, say) are named
+    with the path of each under root ("TImpl@core/a.cpp"). An out-of-line
+    member definition goes to the class its qualifiers name: the one declared
+    in the same file, else in a file of the same name (the class's header),
+    else the first found."""
+    declarations = collections.defaultdict(dict)  # name -> path -> [lines, line]
+    members = []  # (qualifiers, path, lines)
     for path in sources(root):
         with open(path, encoding="utf-8", errors="replace") as source:
             text = source.read()
 
         def on_class(class_name, lines, line, path=path):
-            declared[class_name] += lines
-            if lines > longest.get(class_name, 0):
-                longest[class_name] = lines
-                where[class_name] = (path, line)
+            entry = declarations[class_name].setdefault(path, [0, line])
+            entry[0] += lines
 
-        def on_member(class_name, lines):
-            defined[class_name] += lines
+        def on_member(names, lines, path=path):
+            members.append((names, path, lines))
 
         measure_file(text, on_class, on_member)
-    return {name: (declared[name], defined[name], where.get(name))
-            for name in set(declared) | set(defined)}
+
+    def named(name, path):
+        return name if len(declarations[name]) == 1 else f"{name}@{os.path.relpath(path, root)}"
+
+    result = {named(name, path): [lines, 0, (path, line)]
+              for name, paths in declarations.items() for path, (lines, line) in paths.items()}
+    for names, path, lines in members:
+        # The longest tail of the qualifiers that names a declared class (namespaces
+        # lead); else the qualifiers from the first that is no namespace's (lower case).
+        name = next(("::".join(names[i:]) for i in range(len(names)) if "::".join(names[i:]) in declarations), None)
+        if name is None:
+            kept = [part for i, part in enumerate(names) if any(p[:1].isupper() for p in names[:i + 1])]
+            name = "::".join(kept or names[-1:])
+            result.setdefault(name, [0, 0, None])[1] += lines
+            continue
+        paths = list(declarations[name])
+        stem = os.path.splitext(path)[0]
+        owner = next((p for p in paths if p == path), None) or \
+            next((p for p in paths if os.path.splitext(p)[0] == stem), None) or paths[0]
+        result[named(name, owner)][1] += lines
+    return {name: tuple(entry) for name, entry in result.items()}
 
 
 def main():

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -189,6 +190,108 @@ TEST(OnAirProcess, AScriptThatNeverEndsStopsAtItsTimeBoundAndTheNextOneRuns) {
                   .find("Error running script " + endless + ": Runtime error: (3,3) Time limit reached: the script ran longer than 1 s"),
               std::string::npos)
         << ReadWholeFile(station.LogFile());
+    EXPECT_TRUE(program.Answers());
+    program.Signal(SIGTERM);
+    ASSERT_EQ(program.WaitForExit(), 0);
+}
+
+// The milliseconds since iStart.
+long long MillisecondsSince(std::chrono::steady_clock::time_point iStart) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - iStart).count();
+}
+
+// A script asleep in Sleep wakes for the end of its run: at its time bound
+// (here 2 s, for a sleep of 30 s), after which the next RUNSCRIPT runs, and
+// for a SIGTERM, which then ends the program in its usual time (measured
+// against the same program without a script), however long the sleep.
+TEST(OnAirProcess, ASleepingScriptEndsAtItsTimeBoundAndForASigterm) {
+    TStation station;
+    station.WriteConfig([](IConfiguration& iConfig) { iConfig.WriteInteger("scripting", "Scripts", "MaxRunSeconds", 2); });
+    const std::string sleeper = station.DataFolder() + "sleeper.kvs";
+    const std::string writer = station.DataFolder() + "writer.kvs";
+    const std::string written = station.DataFolder() + "written.txt";
+    std::ofstream(sleeper) << "begin\n  Sleep(30000);\nend.";
+    std::ofstream(writer) << "var l: TStringList;\nbegin\n  l := TStringList.Create;\n  l.Add('after');\n  l.SaveToFile('" << written
+                          << "');\nend.";
+    long long bound = 0;
+    {
+        TOnAirProcess program(station, "");
+        ASSERT_TRUE(program.WaitForRemote());
+        const auto sent = std::chrono::steady_clock::now();
+        program.Execute("RUNSCRIPT " + sleeper + ";RUNSCRIPT " + writer);
+        ASSERT_TRUE(WaitForFile(written, [&] { return std::filesystem::exists(written); }, 60s))
+            << ReadWholeFile(station.LogFile());
+        bound = MillisecondsSince(sent);
+        EXPECT_NE(ReadWholeFile(station.LogFile())
+                      .find("Error running script " + sleeper + ": Runtime error: (2,3) Time limit reached: the script ran longer than 2 s"),
+                  std::string::npos)
+            << ReadWholeFile(station.LogFile());
+        program.Signal(SIGTERM);
+        ASSERT_EQ(program.WaitForExit(), 0);
+    }
+    // The ten minutes of a sleep, and the time bound's default of as much.
+    station.WriteConfig([](IConfiguration& iConfig) { iConfig.WriteInteger("scripting", "Scripts", "MaxRunSeconds", 600); });
+    const std::string asleep = station.DataFolder() + "asleep.txt";
+    std::ofstream(sleeper) << "var l: TStringList;\nbegin\n  l := TStringList.Create;\n  l.SaveToFile('" << asleep
+                           << "');\n  Sleep(600000);\nend.";
+    // The time from SIGTERM to the program's end, with the script asleep or without one.
+    const auto stop = [&](bool iScript) -> long long {
+        TOnAirProcess program(station, "");
+        if (!program.WaitForRemote()) return -1;
+        if (iScript) {
+            program.Execute("RUNSCRIPT " + sleeper);
+            if (!WaitForFile(asleep, [&] { return std::filesystem::exists(asleep); }, 60s)) return -2;
+        }
+        const auto signalled = std::chrono::steady_clock::now();
+        program.Signal(SIGTERM);
+        if (program.WaitForExit(60s) != 0) return -3;
+        return MillisecondsSince(signalled);
+    };
+    const long long usual = stop(false);
+    const long long sleeping = stop(true);
+    ASSERT_GE(usual, 0);
+    ASSERT_GE(sleeping, 0);
+    std::cout << "time bound of 2 s over a sleep of 30 s: next script after " << bound << " ms; SIGTERM: " << usual
+              << " ms without a script, " << sleeping << " ms with a script asleep\n";
+    // Before, the sleep ran its 30 s, and a SIGTERM waited 10 s for it.
+    EXPECT_LT(bound, 2000 + 3000);
+    EXPECT_LT(sleeping, usual + 3000);
+}
+
+// RUNSCRIPT runs a script whose "else if" chain has 10,000 branches: it
+// picks the right one. A script nested deeper than the bound is refused with
+// "Nesting too deep", logged with its name, and the program runs on.
+TEST(OnAirProcess, AnElseIfChainOf10000BranchesRunsAndDeepNestingIsRefused) {
+    TStation station;
+    const std::string chain = station.DataFolder() + "chain.kvs";
+    const std::string nested = station.DataFolder() + "nested.kvs";
+    const std::string written = station.DataFolder() + "picked.txt";
+    {
+        std::ofstream text(chain);
+        text << "function Pick(n: Integer): string;\nbegin\n";
+        for (int i = 0; i < 10000; ++i)
+            text << (i ? "  else " : "  ") << "if n = " << i << " then\n    Result := 'b" << i << "'\n";
+        text << "  else\n    Result := 'none';\nend;\nvar l: TStringList;\nbegin\n  l := TStringList.Create;\n"
+             << "  l.Add(Pick(9998) + ' ' + Pick(0) + ' ' + Pick(10000));\n  l.SaveToFile('" << written << "');\nend.";
+    }
+    {
+        std::ofstream text(nested);
+        text << "begin\n";
+        for (int i = 0; i < 600; ++i)
+            text << "if True then ";
+        text << ";\nend.";
+    }
+    TOnAirProcess program(station, "");
+    ASSERT_TRUE(program.WaitForRemote());
+    program.Execute("RUNSCRIPT " + nested + ";RUNSCRIPT " + chain);
+    ASSERT_TRUE(WaitForFile(written, [&] { return std::filesystem::exists(written); }, 120s))
+        << ReadWholeFile(station.LogFile());
+    EXPECT_NE(ReadWholeFile(written).find("b9998 b0 none"), std::string::npos) << ReadWholeFile(written);
+    const std::string log = ReadWholeFile(station.LogFile());
+    const size_t refused = log.find("Error running script " + nested + ": ");
+    ASSERT_NE(refused, std::string::npos) << log;
+    EXPECT_NE(log.find("Nesting too deep", refused), std::string::npos) << log;
+    EXPECT_EQ(log.find("Error running script " + chain), std::string::npos) << log;
     EXPECT_TRUE(program.Answers());
     program.Signal(SIGTERM);
     ASSERT_EQ(program.WaitForExit(), 0);

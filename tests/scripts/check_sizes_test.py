@@ -96,6 +96,52 @@ class CheckSizes(unittest.TestCase):
              "allow.txt:4: error: \"file:core/gone.cpp\" names no file under src: remove the entry",
              "allow.txt:5: error: \"class:TGone\" names no class under src: remove the entry"])
 
+    def test_each_class_counts_on_its_own_named_by_the_class_it_is_declared_in(self):
+        # Many forms with a nested TClass of 900 lines of members each, and two
+        # unrelated classes TImpl of 900 lines each, one in each source file's unnamed
+        # namespace: no sum of a shared name counts.
+        def form(name, defined):
+            header = f"class {name} : public TForm {{\n    Q_OBJECT\npublic:\n    struct TClass : TForm::TClass {{\n" \
+                     f"        TForm* Create() const override;\n    }};\n    enum class TMode {{ a, b }};\n}};\n"
+            source = lines(defined - 1, f"TForm* {name}::TClass::Create() const {{\n") + "}\n"
+            return header, source
+
+        tree = {}
+        for name in ("TOneForm", "TTwoForm"):
+            tree[f"gui/{name}.h"], tree[f"gui/{name}.cpp"] = form(name, 900)
+        for path in ("core/a.cpp", "core/b.cpp"):
+            tree[path] = "namespace {\n" + lines(899, "class TImpl {\n") + "};\n}\n" + \
+                         lines(10, "void korvandi::TImpl::Run() {\n") + "}\n"
+        self.assertEqual(self.errors(tree), [])
+        with tempfile.TemporaryDirectory() as root:
+            for path, text in tree.items():
+                os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+                with open(os.path.join(root, path), "w") as file:
+                    file.write(text)
+            classes = check_sizes.class_lines.measure_classes(root)
+        self.assertEqual({name: lines[:2] for name, lines in classes.items()},
+                         {"TOneForm": (8, 0), "TTwoForm": (8, 0), "TOneForm::TClass": (3, 900),
+                          "TTwoForm::TClass": (3, 900), "TImpl@core/a.cpp": (900, 11), "TImpl@core/b.cpp": (900, 11)})
+        self.assertEqual(classes["TTwoForm::TClass"][2], (os.path.join(root, "gui/TTwoForm.h"), 4))
+
+    def test_a_nested_class_over_the_ceiling_is_named_and_allowed_by_its_full_name(self):
+        header = "class TOuter {\n    class TInner;\n};\n" + lines(699, "class TOuter::TInner : public TBase {\n") + \
+                 "};\n"
+        source = lines(801, "void TOuter::TInner::Run() {\n") + "}\n"
+        tree = {"gui/outer.h": header, "gui/outer.cpp": source}
+        self.assertEqual(
+            self.errors(tree),
+            ["src/gui/outer.h:4: error: class TOuter::TInner has 1502 lines (700 declaring it, 802 in its member "
+             "definitions), more than 1500: give parts of it to classes it owns, or name it in allow.txt with "
+             "the reason"])
+        self.assertEqual(self.errors(tree, "# generated\nclass:TOuter::TInner\n"), [])
+        self.assertEqual(self.errors(tree, "# generated\nclass:TOuter\n"),
+                         ["src/gui/outer.h:4: error: class TOuter::TInner has 1502 lines (700 declaring it, 802 in "
+                          "its member definitions), more than 1500: give parts of it to classes it owns, or name it "
+                          "in allow.txt with the reason",
+                          "allow.txt:2: error: \"class:TOuter\" is no longer needed: 3 lines, 1500 allowed; remove "
+                          "the entry"])
+
 
 if __name__ == "__main__":
     sys.exit(unittest.main())
