@@ -441,29 +441,20 @@ std::string TBassFileTypeHandler::GetTagData(const std::string& iTag) {
 
 void TBassFileTypeHandler::ReadNativeTags() {
     TRef<IFilePlaylistItem> item = Item();
+    LoadTags();
     std::vector<std::string> lines;
     TTagFormat format;
     bool isWAV;
     TWaveTextChunks chunks;
     double duration;
-    bool loaded;
-    std::string filename;
     {
         TReadLock lock(*fLock);
-        loaded = fTagsLoaded;
-        if (loaded) {
-            lines = fTagList;
-            chunks = fChunks;
-        }
+        lines = fTagList;
         format = fFormat;
         isWAV = fIsWAV;
+        chunks = fChunks;
         duration = fDuration;
-        filename = fFilename;
     }
-    // Read for the import only: the item keeps what it takes of them, and
-    // a playlist of many items would otherwise hold every file's tag lines
-    // twice. GetTagData reads them again when it is asked.
-    if (!loaded) lines = ReadNativeTagLines(filename, format, isWAV, chunks);
     ApplyNativeTags(*item, lines, format, isWAV, chunks, duration, ImportOptions());
 }
 
