@@ -128,7 +128,8 @@ TEST_F(LoadFailureClicksTest, AFileThatFailsInAPlayerMarksItsRowTenTimesOver) {
             std::ofstream(file).close();
             // Clicked on the list first, as a person would, so Insert acts on it.
             mouse.Click(*view.viewport(), QPoint(20, view.viewport()->height() - 10));
-            ASSERT_TRUE(insert->isEnabled());
+            // The window's focus comes with the server's event after the click.
+            ASSERT_TRUE(test::detail::RunQtEventsUntil(qApp, [&] { return insert->isEnabled(); }));
             const int logFrom = LogCount();
             {
                 TFileDialogTyper typer(file);
@@ -152,6 +153,9 @@ TEST_F(LoadFailureClicksTest, AFileThatFailsInAPlayerMarksItsRowTenTimesOver) {
             for (const std::string& file : {good, gone, after})
                 control->Add(fInstance->GetFactory()->CreatePlaylistItemFromFile(file, TFileImportTasks{fitDuration}));
             control->SaveToFile(saved);
+            // The players' loads of the new items end before the list is
+            // emptied: a player that loads keeps its item.
+            ASSERT_TRUE(RunGuiUntilIdle());
             emptyList();
             std::filesystem::rename(gone, gone + ".renamed");
             const int logFrom = LogCount();
