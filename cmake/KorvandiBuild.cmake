@@ -321,7 +321,7 @@ function(korvandi_test name)
         # Xlib's macros (None, Bool, Status ...) would reach every file after
         # them in a batch: files that include X11 headers compile alone.
         foreach(_source IN LISTS _sources)
-            file(STRINGS ${_source} _x11 REGEX "#include [<\"](X11/|support/x_windows\\.h)")
+            file(STRINGS ${_source} _x11 REGEX "#include [<\"](X11/|support/x_windows\\.h|support/x_mouse\\.h)")
             if(_x11)
                 set_source_files_properties(${_source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
             endif()
