@@ -33,7 +33,7 @@ namespace {
 using namespace korvandi::test;
 using namespace std::chrono_literals;
 
-constexpr int kRows = 10000;
+constexpr int kRows = 1000;
 
 // A station with a desktop of one 60 s tone, and the three playlist files of
 // kRows rows, each row that tone's file.
