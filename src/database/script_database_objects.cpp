@@ -8,7 +8,6 @@
 #include "core/object/base_list.h"
 #include "database/korvandi_db_lite.h"
 #include "database/korvandi_db_pro.h"
-#include "script/host/script_answer_lists.h"
 #include "script_bindings/DBInterfaces.h"
 #include "script_bindings/DBInterfacesAnswers.h"
 #include "script_bindings/FakeIZInterface.h"

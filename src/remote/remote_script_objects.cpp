@@ -5,7 +5,6 @@
 #include "remote/consoles/console_script_api.h"
 #include "remote/consoles/sas_script.h"
 #include "script/host/script_classes.h"
-#include "script/host/script_answer_lists.h"
 #include "script_bindings/IOWarrior.h"
 #include "script_bindings/IOWarriorAnswers.h"
 #include "script_bindings/KorvandiInterfaces.h"

@@ -6,7 +6,6 @@
 #include "remote/hardware/mixer_actions.h"
 #include "remote/hardware/parallel_port.h"
 #include "remote/rest/rest_routes.h"
-#include "script/host/script_answer_lists.h"
 #include "script/host/script_core_objects.h"
 #include "script/script_interfaces.h"
 #include "script_bindings/InpOut32.h"

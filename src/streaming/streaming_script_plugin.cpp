@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "playlist/item_helpers.h"
-#include "script/host/script_answer_lists.h"
 #include "script_bindings/BassInterfaces.h"
 #include "script_bindings/BassStreaming.h"
 #include "script_bindings/BassStreamingInterfaces.h"

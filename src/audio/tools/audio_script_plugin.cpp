@@ -14,7 +14,6 @@
 #include "core/base/system_log.h"
 #include "platform/exception.h"
 #include "script/script_runtime.h"
-#include "script/host/script_answer_lists.h"
 #include "script_bindings/BassInterfaces.h"
 #include "script_bindings/BassInterfacesAnswers.h"
 #include "script_bindings/BassTypes.h"

@@ -5,7 +5,6 @@
 #include "core/config/remote_controller.h"
 #include "core/object/base_list.h"
 #include "core/object/instance_data.h"
-#include "script/host/script_answer_lists.h"
 #include "script_bindings/DMAX.h"
 #include "script_bindings/DMAXInterface.h"
 #include "script_bindings/DMAXInterfaceAnswers.h"

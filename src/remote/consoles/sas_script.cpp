@@ -10,7 +10,6 @@
 #include "platform/exception.h"
 #include "remote/consoles/sas_protocol.h"
 #include "script/script_runtime.h"
-#include "script/host/script_answer_lists.h"
 #include "script_bindings/KorvandiInterfaces.h"
 #include "script_bindings/SAS.h"
 #include "script_bindings/SASInterface.h"

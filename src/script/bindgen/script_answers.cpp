@@ -185,6 +185,7 @@ private:
                     folders.push_back(args[i].substr(0, args[i].find_last_not_of('/') + 1) + "/");
                 fPlaceOrder.push_back(args[0]);
                 fPlaces[args[0]] = folders;
+                fPlaceLines[args[0]] = number;
             } else if (kind == "adapter" && args.size() == 3) {
                 fAdapters[args[0]] = {args[1], args[2], number};
             } else if (kind == "native" && args.size() == 2) {
@@ -399,6 +400,7 @@ private:
     std::map<std::string, std::string> fImported; // an interface of an import -> the import's name
     std::vector<std::string> fPlaceOrder;
     std::map<std::string, std::vector<std::string>> fPlaces;
+    std::map<std::string, int> fPlaceLines;
     std::map<std::string, TAdapter> fAdapters;
     std::map<std::string, std::pair<std::string, int>> fRenamed, fPlaced;
     std::map<std::string, int> fNone;

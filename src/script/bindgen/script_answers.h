@@ -32,7 +32,7 @@
 // interfaces it answers, in the same order, those of 'also' last; and
 // KORVANDI_<PLACE>_ADAPTERS(X), X(native, adapter, its ANSWERS_OF macro) in
 // the order of KORVANDI_<PLACE>_ANSWERS, for KORVANDI_SCRIPT_ADAPTER_IF_HAS
-// (script/host/script_answer_lists.h).
+// (script/host/script_core_objects.h).
 //
 // A declaration the parser cannot read, a declared interface that nothing
 // answers, and a map entry that names nothing stop the generator with
