@@ -9,7 +9,6 @@
 #include "script/host/script_core_objects.h"
 #include "script/script_interfaces.h"
 #include "script_bindings/InpOut32.h"
-#include "script_bindings/InpOut32Answers.h"
 #include "script_bindings/KorvandiInterfaces.h"
 #include "script_bindings/Midi.h"
 #include "script_bindings/Mixer.h"
@@ -113,9 +112,8 @@ void TPSImport_InpOut32Interface::CompileImport(TScriptEngine& ioEngine) {
     bindings::InpOut32::Declare<TPSImport_InpOut32Interface>(ioEngine);
 }
 
-// The port answers IIOPort (generated from InpOut32.map).
 TNativeRef TPSImport_InpOut32Interface::IOPort(uint16_t iPort) {
-    return ScriptAdapterOf<TScriptCoreObject KORVANDI_INPOUT32_ANSWERS_OF_TScriptCoreObject(KORVANDI_SCRIPT_ANSWER_ROW)>(
+    return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(bindings::InpOut32, IIOPort, TScriptCoreObject)>(
         TRef<IInterface>(korvandi::IOPort(iPort).Get()));
 }
 

@@ -111,15 +111,6 @@ struct TScriptAnswer {
 #define KORVANDI_SCRIPT_ANSWER(D, I, T) KORVANDI_SCRIPT_ANSWER_AS(D, I, T, I)
 #define KORVANDI_SCRIPT_ANSWER_AS(D, I, T, N) ::korvandi::TScriptAnswer<N, &D::I##Find<T, N>>
 
-// A maker's test of a row of a generated KORVANDI_<PLACE>_ADAPTERS list
-// (script_bindings/<name>Answers.h): when the object iObject has the native
-// interface N, its script value is the adapter A answering every interface
-// of A's list (ANSWERS) the object has. The rows go derived before base.
-#define KORVANDI_SCRIPT_ANSWER_ROW(D, I, N, A) , KORVANDI_SCRIPT_ANSWER_AS(D, I, A, N)
-#define KORVANDI_SCRIPT_ADAPTER_IF_HAS(N, A, ANSWERS)                                                     \
-    if (dynamic_cast<N*>(iObject.Get()))                                                                 \
-        return ::korvandi::ScriptAdapterOf<A ANSWERS(KORVANDI_SCRIPT_ANSWER_ROW)>(iObject);
-
 // The adapter TBase (TScriptCoreObject or one with logic of its own) that
 // answers the declared interfaces Answers (TScriptAnswer), the first that
 // knows a GUID, before the core interfaces its native object has.
