@@ -6,11 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QToolBar>
 #include <QToolButton>
-#include <QtTest/QTest>
 
 #include <ostream>
 #include <string>
@@ -25,80 +22,15 @@
 #include "support/window_system.h"
 
 // Xlib's macros clash with the headers above: last.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "support/x_mouse.h"
 
 namespace korvandi {
 namespace {
 
 using test::OnAirFixture;
 using test::RunGuiUntilIdle;
-
-// Answers every file dialog that shows as a person does: the file's name in
-// the name field, then Enter.
-class TFileDialogTyper final : public QObject {
-public:
-    explicit TFileDialogTyper(std::string iFile) : fFile(QString::fromStdString(iFile)) {
-        qApp->installEventFilter(this);
-    }
-    ~TFileDialogTyper() override { qApp->removeEventFilter(this); }
-    int Answered = 0;
-
-protected:
-    bool eventFilter(QObject* iObject, QEvent* iEvent) override {
-        auto* dialog = qobject_cast<QFileDialog*>(iObject);
-        if (dialog && iEvent->type() == QEvent::Show) {
-            // Once the dialog's loop runs.
-            QMetaObject::invokeMethod(
-                dialog,
-                [this, dialog] {
-                    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-                    ASSERT_NE(name, nullptr);
-                    // Set, not typed: typing opens the completer's pop-up
-                    // window, which would take the Enter.
-                    name->setText(fFile);
-                    QTest::keyClick(name, Qt::Key_Return);
-                    ++Answered;
-                },
-                Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    QString fFile;
-};
-
-// The mouse of the X server, moved and pressed through XTest on a connection
-// of its own.
-class TXMouse {
-public:
-    TXMouse() : fDisplay(XOpenDisplay(nullptr)) {}
-    ~TXMouse() {
-        if (fDisplay) XCloseDisplay(fDisplay);
-    }
-    TXMouse(const TXMouse&) = delete;
-    TXMouse& operator=(const TXMouse&) = delete;
-
-    bool Open() const { return fDisplay != nullptr; }
-
-    // Clicks the left button at iAt of iWidget. XSync returns once the
-    // server has made the events, which by then wait on the program's own
-    // connection; the round trip there returns after the program handled
-    // them (and whatever they opened and closed meanwhile).
-    void Click(QWidget& iWidget, QPoint iAt) {
-        const QPoint at = iWidget.mapToGlobal(iAt);
-        XTestFakeMotionEvent(fDisplay, -1, at.x(), at.y(), CurrentTime);
-        XTestFakeButtonEvent(fDisplay, 1, True, CurrentTime);
-        XTestFakeButtonEvent(fDisplay, 1, False, CurrentTime);
-        XSync(fDisplay, False);
-        ASSERT_TRUE(test::SyncWithWindowSystem());
-        ASSERT_TRUE(RunGuiUntilIdle());
-    }
-
-private:
-    ::Display* fDisplay;
-};
+using test::TFileDialogTyper;
+using test::TXMouse;
 
 // Insert, Edit and Delete as the toolbar shows them.
 struct TEditCommandStates {
