@@ -4,6 +4,14 @@
 // (the list's change message, the difference and the repaint); the 50 ms pass
 // within 3 ms, of which the copy under the playback control's bracket within
 // 0.5 ms at the 99th percentile.
+//
+// Large playlists, at 10,000 and 100,000 items, where every step must stay
+// linear in the rows: BM_PlaybackView_AppendReachesTheView appends that many
+// items in one change (as APPEND does) to a playlist of 1,000 shown in the
+// view, until the view has every row and has painted;
+// BM_PlaybackView_ShutdownWork is what the program's end does to a playlist
+// of that many items shown in the view: the view goes, the engine is
+// finalised and the playlist is released.
 
 #include <benchmark/benchmark.h>
 
@@ -41,7 +49,7 @@ TRef<IPlaylistItem> MakeItem(IFactory& iFactory, int iNumber) {
 }
 
 struct TRig {
-    explicit TRig(bool iPlaying) {
+    explicit TRig(bool iPlaying, int iItems = kItems) {
         bench::GuiApplication();
         static const bool prepared = (THeadlessInstance::Prepare(), true);
         (void)prepared;
@@ -52,7 +60,7 @@ struct TRig {
         control = engine->GetPlaybackControl(0);
         {
             TUpdateBracket bracket(*control);
-            for (int i = 0; i < kItems; ++i)
+            for (int i = 0; i < iItems; ++i)
                 control->Add(MakeItem(*instance->GetFactory(), i));
         }
         if (iPlaying) {
@@ -62,14 +70,19 @@ struct TRig {
         Settle();
     }
     ~TRig() {
+        Shutdown();
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (instance->RefCount() > 1 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+    }
+    // What the program's end does to the playlist and its view.
+    void Shutdown() {
+        if (!engine) return;
         view.reset();
         engine->Finalize();
         engine.Reset();
         control.Reset();
         Settle();
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (instance->RefCount() > 1 && std::chrono::steady_clock::now() < limit)
-            std::this_thread::yield();
     }
     void MakeView() {
         view = std::make_unique<TPlaybackTreeView>(nullptr, control, instance);
@@ -144,5 +157,55 @@ void BM_PlaybackView_TimerPass(benchmark::State& state) {
     bench::ReportPercentiles(state, "pass_", passes);
 }
 BENCHMARK(BM_PlaybackView_TimerPass)->Unit(benchmark::kMicrosecond);
+
+// A playlist of iItems items, made outside the timing.
+TRef<IPlaylist> MakePlaylist(IFactory& iFactory, int iItems) {
+    TRef<IPlaylist> items = iFactory.CreatePlaylist();
+    TUpdateBracket bracket(*items);
+    for (int i = 0; i < iItems; ++i)
+        items->Add(MakeItem(iFactory, kItems + i));
+    return items;
+}
+
+// Each runs once: the rig is made before and taken down after the timing.
+void BM_PlaybackView_AppendReachesTheView(benchmark::State& state) {
+    const int appended = static_cast<int>(state.range(0));
+    TRig rig(false);
+    rig.MakeView();
+    rig.Settle();
+    const TRef<IPlaylist> items = MakePlaylist(*rig.instance->GetFactory(), appended);
+    for (auto _ : state) {
+        rig.control->Append(items, true);
+        rig.Settle();
+    }
+    const auto& rows = rig.view->Model().Root()->Children;
+    if (rows.size() != static_cast<size_t>(kItems + appended)) state.SkipWithError("rows missing");
+    // The last row's place as the view shows it.
+    else if (TPlaybackTreeView::DataOf(rows.back().get()).Odd != ((kItems + appended - 1) % 2 == 1))
+        state.SkipWithError("the last row's place is wrong");
+}
+BENCHMARK(BM_PlaybackView_AppendReachesTheView)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_PlaybackView_ShutdownWork(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    TRig rig(false, count);
+    rig.MakeView();
+    rig.Settle();
+    if (rig.view->Model().Root()->Children.size() != static_cast<size_t>(count))
+        state.SkipWithError("rows missing");
+    for (auto _ : state)
+        rig.Shutdown();
+}
+BENCHMARK(BM_PlaybackView_ShutdownWork)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

@@ -227,11 +227,12 @@ void TPlaybackControl::MarkItemStarted(int iIndex, TDateTime iStartedAt) {
 }
 
 void TPlaybackControl::UnloadPlayersFrom(int iIndex) {
+    if (iIndex >= CountUnlocked()) return; // an append unloads nothing: no lookups per added row
     const bool automation = GetAutomation();
     for (const TRef<TOrdinaryPlayerControl>& player : fPlayers) {
         if (player->GetPFL() || IsOneOf(player->GetState(), {psPlaying, psFading})) continue;
         if (!automation && !player->GetOptions().Contains(poAutoLoad)) continue;
-        if (IndexOfPlayerItem(*player) >= iIndex && player->GetItem()) player->DoClose();
+        if (player->GetItem() && IndexOfPlayerItem(*player) >= iIndex) player->DoClose();
     }
 }
 

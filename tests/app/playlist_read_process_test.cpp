@@ -1,7 +1,7 @@
 // A service manager's stop while the on-air program reads a large playlist
 // file: the program, a real process playing on its null output, is sent
-// APPEND or LOAD of a 10,000-row file (M3U, DigAS show, single playlist)
-// through its REST remote and SIGTERM at a random moment of the read. Every
+// APPEND, LOAD or INSERT of a 10,000-row file (M3U, DigAS show, single
+// playlist) through its REST remote and SIGTERM at a random moment of the read. Every
 // time it cancels the read, ends cleanly (exit status 0, no crash report)
 // and within the time a stop takes without a read. The waits are on real
 // time: the program is a real process.
@@ -33,10 +33,12 @@ namespace {
 using namespace korvandi::test;
 using namespace std::chrono_literals;
 
-constexpr int kRows = 1000;
+constexpr int kRows = 10000;
 
 // A station with a desktop of one 60 s tone, and the three playlist files of
-// kRows rows, each row that tone's file.
+// kRows rows, each row a short tone's file: every row's file is opened and
+// its sound looked through for its cue points, so a row of the long tone
+// would make the read take minutes.
 class TReadingStation : public TProgramStation {
 public:
     TReadingStation() {
@@ -45,6 +47,9 @@ public:
             std::vector<float> samples(static_cast<size_t>(44100 * 2 * 60), 0.25f);
             writer.Write(samples.data(), static_cast<int>(samples.size() / 2));
             writer.Close();
+            TWaveWriter row(RowTone(), TAudioFormat{44100, 2}, TWaveSampleFormat::Int16);
+            row.Write(samples.data(), 4410);
+            row.Close();
             TRef<IFilePlaylistItem> item = iMaker.GetFactory()->CreateFilePlaylistItem(Tone(), {});
             item->SetDuration(60);
             TRef<IPlaybackControl> control = iEngine.GetPlaybackControl(0);
@@ -56,10 +61,10 @@ public:
         show << "<SHOW>";
         single << "<Playlist>";
         for (int row = 0; row < kRows; ++row) {
-            m3u << Tone() << "\n";
-            show << "<ITEM><AUDIO><FILENAME>" << Tone() << "</FILENAME></AUDIO><TITLE>Row " << row
+            m3u << RowTone() << "\n";
+            show << "<ITEM><AUDIO><FILENAME>" << RowTone() << "</FILENAME></AUDIO><TITLE>Row " << row
                  << "</TITLE></ITEM>";
-            single << "<PlaylistItem Class=\"File\"><Title>Row " << row << "</Title><Filename>" << Tone()
+            single << "<PlaylistItem Class=\"File\"><Title>Row " << row << "</Title><Filename>" << RowTone()
                    << "</Filename></PlaylistItem>";
         }
         show << "</SHOW>\n";
@@ -67,6 +72,7 @@ public:
     }
     std::string Desktop() const { return fFolder.Path() + "show.kvd"; }
     std::string Tone() const { return fFolder.Path() + "tone.wav"; }
+    std::string RowTone() const { return fFolder.Path() + "row.wav"; }
     std::string File(const std::string& iExtension) const { return fFolder.Path() + "rows." + iExtension; }
     bool CrashReported() const { return std::filesystem::exists(DataFolder() + kBugReportFileName); }
     // How often the log says the tone started.
@@ -113,8 +119,26 @@ private:
     const size_t fStartsBefore;
 };
 
-TEST(PlaylistReadProcess, ASigtermDuringAReadEndsTheProgramCleanlyEveryTime) {
+// One command and format each: a SIGTERM at five random moments of its
+// read, twenty in all. Each measures the read and the usual stop first.
+struct TReadCommand {
+    const char* Word;
+    const char* Extension;
+    // What the log says once the rows have joined.
+    const char* Done;
+};
+
+void PrintTo(const TReadCommand& iCommand, std::ostream* oStream) {
+    *oStream << iCommand.Word << " ." << iCommand.Extension;
+}
+
+class PlaylistReadProcess : public ::testing::TestWithParam<TReadCommand> {};
+
+TEST_P(PlaylistReadProcess, ASigtermDuringAReadEndsTheProgramCleanlyEveryTime) {
+    const TReadCommand command = GetParam();
+    const std::string line = std::string("PLAYLIST 1 ") + command.Word + " ";
     TReadingStation station;
+    const std::string file = station.File(command.Extension);
     // How long a stop takes without a read, and how long a read takes.
     double usualStop = 0;
     double readSeconds = 0;
@@ -122,32 +146,32 @@ TEST(PlaylistReadProcess, ASigtermDuringAReadEndsTheProgramCleanlyEveryTime) {
         TReadingProgram program(station);
         ASSERT_TRUE(program.WaitForRemote());
         ASSERT_TRUE(program.Play()) << station.Log();
+        const size_t logged = station.Log().size();
         const auto sent = std::chrono::steady_clock::now();
-        program.Execute("PLAYLIST 1 APPEND " + station.File("m3u"));
+        program.Execute(line + file);
         ASSERT_TRUE(WaitForFile(
             station.LogFile(),
-            [&] { return station.Log().find("Appended " + station.File("m3u")) != std::string::npos; },
+            [&] { return station.Log().find(command.Done + (" " + file), logged) != std::string::npos; },
             ScaledLimit(120s)))
             << station.Log();
         readSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+        ASSERT_EQ(station.Log().find("Error", logged), std::string::npos) << station.Log();
         usualStop = program.Stop();
         ASSERT_GE(usualStop, 0) << station.Log();
     }
-    std::printf("a read of %d rows: %.2f s; a stop without a read: %.2f s\n", kRows, readSeconds, usualStop);
+    std::printf("%s of %d rows (.%s): %.2f s; a stop without a read: %.2f s\n", command.Word, kRows,
+                command.Extension, readSeconds, usualStop);
 
-    const std::vector<std::pair<const char*, const char*>> commands = {
-        {"APPEND", "m3u"}, {"LOAD", "xml"}, {"INSERT", "kvp"}, {"LOAD", "m3u"}};
-    std::mt19937 random(20261216);
+    std::mt19937 random(std::hash<std::string>{}(line + command.Extension));
     std::uniform_real_distribution<double> moment(0, readSeconds);
     double longest = 0;
-    for (int run = 0; run < 20; ++run) {
-        const auto& [word, extension] = commands[static_cast<size_t>(run) % commands.size()];
+    for (int run = 0; run < 5; ++run) {
         const double delay = moment(random);
-        SCOPED_TRACE(std::string(word) + " ." + extension + " stopped after " + std::to_string(delay) + " s");
+        SCOPED_TRACE("stopped after " + std::to_string(delay) + " s");
         TReadingProgram program(station);
         ASSERT_TRUE(program.WaitForRemote());
         ASSERT_TRUE(program.Play()) << station.Log();
-        program.Execute(std::string("PLAYLIST 1 ") + word + " " + station.File(extension));
+        program.Execute(line + file);
         std::this_thread::sleep_for(std::chrono::duration<double>(delay));
         const double stop = program.Stop();
         ASSERT_GE(stop, 0) << station.Log();
@@ -156,8 +180,17 @@ TEST(PlaylistReadProcess, ASigtermDuringAReadEndsTheProgramCleanlyEveryTime) {
         // Within the time of a stop without a read, give or take the load of the machine.
         EXPECT_LT(stop, usualStop + std::chrono::duration<double>(ScaledLimit(5s)).count());
     }
-    std::printf("the longest of 20 stops during a read: %.2f s\n", longest);
+    std::printf("the longest of 5 stops during the read: %.2f s\n", longest);
 }
+
+INSTANTIATE_TEST_SUITE_P(Commands, PlaylistReadProcess,
+                         ::testing::Values(TReadCommand{"APPEND", "m3u", "Appended"},
+                                           TReadCommand{"LOAD", "xml", "Loaded"},
+                                           TReadCommand{"INSERT", "kvp", "Inserted"},
+                                           TReadCommand{"LOAD", "m3u", "Loaded"}),
+                         [](const ::testing::TestParamInfo<TReadCommand>& iInfo) {
+                             return std::string(iInfo.param.Word) + "_" + iInfo.param.Extension;
+                         });
 
 } // namespace
 } // namespace korvandi

@@ -134,7 +134,7 @@ void TPlaybackViewCopies::CopyState(TListTreeNode* iNode) {
     if (iNode->Kind != kListNodeKind || iNode->Parent != fView.Model().Root() || !fControl) return;
     const TRef<IPlaylistItem> item = ItemOf(iNode);
     TReadBracket read(*fControl);
-    const int index = fControl->IndexOf(item);
+    const int index = PlaceOf(item);
     data.Odd = index >= 0 && index % 2 == 1;
     data.PlayerIndex = -1;
     data.State = psEmpty;
@@ -155,6 +155,19 @@ void TPlaybackViewCopies::CopyState(TListTreeNode* iNode) {
         if (player->GetIsNext()) data.State = psNext;
         if (player->GetPFL()) data.State = psPFL;
     }
+}
+
+int TPlaybackViewCopies::PlaceOf(const TRef<IPlaylistItem>& iItem) {
+    // Rows are copied in list order (a rebuild, every row again, the rows
+    // an append adds): the place after the last row's is tried first, so
+    // such a pass reads each place once rather than searching the list
+    // from its top for every row.
+    const IInterface* identity = iItem.Get();
+    int index = fNextPlace;
+    if (index < 0 || index >= fControl->GetCount() || fControl->GetListItem(index).Get() != identity)
+        index = fControl->IndexOf(iItem);
+    fNextPlace = index + 1;
+    return index;
 }
 
 void TPlaybackViewCopies::CopyRow(TListTreeNode* iNode) {

@@ -62,6 +62,9 @@ private:
     void CopyItem(TListTreeNode* iNode);
     void CopyMetadata(TListTreeNode* iNode);
     void CopyState(TListTreeNode* iNode);
+    // The place of iItem in the control's list, -1 for none. Under the
+    // control's read bracket.
+    int PlaceOf(const TRef<IPlaylistItem>& iItem);
     // The positions of the copied players' sources, read again.
     void CopyPositions();
     // Repaints the moving cells that turned, sets the overlay and starts or
@@ -93,6 +96,8 @@ private:
     static constexpr int kMaxQuietBeats = 9;
     bool fAutomation = false;
     bool fSeen = false;
+    // The place after the row copied last: where the next row in list order stands.
+    int fNextPlace = 0;
 };
 
 } // namespace korvandi
