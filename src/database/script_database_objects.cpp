@@ -8,19 +8,21 @@
 #include "core/object/base_list.h"
 #include "database/korvandi_db_lite.h"
 #include "database/korvandi_db_pro.h"
+#include "script/host/script_answer_lists.h"
 #include "script_bindings/DBInterfaces.h"
+#include "script_bindings/DBInterfacesAnswers.h"
 #include "script_bindings/FakeIZInterface.h"
 #include "script_bindings/KorvandiInterfaces.h"
+#include "script_bindings/KorvandiInterfacesAnswers.h"
 #include "script_bindings/SQLInterface.h"
+#include "script_bindings/SQLInterfaceAnswers.h"
 #include "script_bindings/ZDbcIntfs.h"
+#include "script_bindings/ZDbcIntfsAnswers.h"
 
 namespace korvandi {
 
-namespace ki = bindings::KorvandiInterfaces;
 namespace zi = bindings::ZDbcIntfs;
-namespace di = bindings::DBInterfaces;
 namespace fi = bindings::FakeIZInterface;
-namespace si = bindings::SQLInterface;
 
 namespace {
 
@@ -34,74 +36,23 @@ public:
     const TSQLDriverInfo Info;
 };
 
-template <class I> bool HasDBInterface(const TRef<IInterface>& iObject) {
-    return dynamic_cast<I*>(iObject.Get()) != nullptr;
-}
-
 // Every object of the SQL layer answers IZInterface, which adds no methods.
 using TZInterface = TScriptAnswer<void, &fi::IZInterfaceFind<TScriptCoreObject>>;
-// An object of the SQL layer: the declared interface that Find answers, and IZInterface.
-template <const TScriptMethodTable* (*Find)(const std::string&)>
-TNativeRef SQLObjectOf(const TRef<IInterface>& iObject) {
-    return ScriptAdapterOf<TScriptCoreObject, TScriptAnswer<void, Find>, TZInterface>(iObject);
-}
-// The music database's adapter T, with ISQLDatabase and the declared interface of its form.
-template <class T, class... Answers>
-TNativeRef MusicDatabaseOf(const TRef<IInterface>& iObject) {
-    return ScriptAdapterOf<T, Answers..., KORVANDI_SCRIPT_ANSWER(si, ISQLDatabase, T)>(iObject);
-}
-// An hour template item, with the slots from a category that add nothing (next from, all from).
-template <class... Answers>
-TNativeRef TemplateItemOf(const TRef<IInterface>& iObject) {
-    using T = TScriptPersistentListItem;
-    return ScriptAdapterOf<T, Answers..., KORVANDI_SCRIPT_ANSWER(di, INextFromCategoryDBTemplateItem, T),
-                           KORVANDI_SCRIPT_ANSWER(di, IAllFromCategoryDBTemplateItem, T)>(iObject);
-}
+// The objects of the SQL layer (ZDbcIntfs.map): the core's adapter, with IZInterface.
+using TScriptSQLObject = TScriptCoreObject;
 
-// The most derived adapter first; nil for objects of other adapters.
+// The adapter of the first declared interface the object has, derived before
+// base, answering every interface of that adapter the object has (generated
+// from the declarations and their maps); nil for objects of other adapters.
+// The music databases (DBInterfaces.pas) go before the SQL databases they
+// are, and the SQL layer's driver manager and drivers, objects of this file,
+// last.
 TNativeRef DatabaseObjectOf(const TRef<IInterface>& iObject) {
-    using TItem = TScriptPersistentListItem;
+    KORVANDI_DBINTERFACES_ADAPTERS(KORVANDI_SCRIPT_ADAPTER_IF_HAS)
+    KORVANDI_SQLINTERFACE_ADAPTERS(KORVANDI_SCRIPT_ADAPTER_IF_HAS)
+    KORVANDI_DATABASE_ADAPTERS(KORVANDI_SCRIPT_ADAPTER_IF_HAS)
+    KORVANDI_ZDBC_ADAPTERS(KORVANDI_SCRIPT_ADAPTER_IF_HAS)
     IInterface* object = iObject.Get();
-    if (HasDBInterface<IKorvandiDBLite>(iObject))
-        return MusicDatabaseOf<TScriptKorvandiDB, KORVANDI_SCRIPT_ANSWER(di, IKorvandiDBLite, TScriptKorvandiDB)>(iObject);
-    if (HasDBInterface<IKorvandiDBPro>(iObject))
-        return MusicDatabaseOf<TScriptKorvandiDB, KORVANDI_SCRIPT_ANSWER(di, IKorvandiDBPro, TScriptKorvandiDB),
-                               KORVANDI_SCRIPT_ANSWER(di, IKorvandiDBProPG, TScriptKorvandiDB),
-                               KORVANDI_SCRIPT_ANSWER(di, IKorvandiDBProMSSQL, TScriptKorvandiDB)>(iObject);
-    if (HasDBInterface<IKorvandiDB>(iObject))
-        return MusicDatabaseOf<TScriptKorvandiDB, KORVANDI_SCRIPT_ANSWER(di, IKorvandiDB, TScriptKorvandiDB)>(iObject);
-    if (HasDBInterface<ISQLDatabase>(iObject)) return MusicDatabaseOf<TScriptDatabaseObject>(iObject);
-    if (HasDBInterface<IDatabaseTree>(iObject))
-        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(ki, IDatabaseTree, TScriptCoreObject)>(iObject);
-    if (HasDBInterface<IDBTemplate>(iObject))
-        return ScriptAdapterOf<TScriptPersistentList, KORVANDI_SCRIPT_ANSWER(di, IDBTemplate, TScriptPersistentList)>(iObject);
-    if (HasDBInterface<IDBImporter>(iObject))
-        return ScriptAdapterOf<TScriptDBImporter, TScriptAnswer<void, &di::IDBImporterFind<TScriptDBImporter>>>(iObject);
-    if (HasDBInterface<IDBExporter>(iObject))
-        return ScriptAdapterOf<TScriptDBExporter, TScriptAnswer<void, &di::IDBExporterFind<TScriptDBExporter>>>(iObject);
-    if (HasDBInterface<IDBPlaylistImporter>(iObject))
-        return ScriptAdapterOf<TScriptDBPlaylistImporter, TScriptAnswer<void, &di::IDBPlaylistImporterFind<TScriptDBPlaylistImporter>>>(iObject);
-    if (HasDBInterface<IDBGeneratePlaylistsAction>(iObject))
-        return ScriptAdapterOf<TItem, KORVANDI_SCRIPT_ANSWER(di, IDBGeneratePlaylistsAction, TItem),
-                               KORVANDI_SCRIPT_ANSWER(ki, IDatabaseAction, TItem)>(iObject);
-    if (HasDBInterface<ISpecificDBTemplateItem>(iObject))
-        return ScriptAdapterOf<TItem, KORVANDI_SCRIPT_ANSWER(di, ISpecificDBTemplateItem, TItem)>(iObject);
-    if (HasDBInterface<IRandomDBTemplateItem>(iObject))
-        return ScriptAdapterOf<TItem, KORVANDI_SCRIPT_ANSWER(di, IRandomDBTemplateItem, TItem)>(iObject);
-    if (HasDBInterface<ICategoryContainerDBTemplateItem>(iObject))
-        return TemplateItemOf<KORVANDI_SCRIPT_ANSWER(di, ICategoryContainerDBTemplateItem, TItem)>(iObject);
-    if (HasDBInterface<ICategoryDBTemplateItem>(iObject))
-        return TemplateItemOf<KORVANDI_SCRIPT_ANSWER(di, ICategoryDBTemplateItem, TItem)>(iObject);
-    if (HasDBInterface<IRegionContainerDBTemplateItem>(iObject))
-        return ScriptAdapterOf<TScriptRegionContainerDBTemplateItem,
-                               KORVANDI_SCRIPT_ANSWER(di, IRegionContainerDBTemplateItem, TScriptRegionContainerDBTemplateItem)>(iObject);
-    if (HasDBInterface<IDBTemplateItem>(iObject))
-        return ScriptAdapterOf<TItem, KORVANDI_SCRIPT_ANSWER(di, IDBTemplateItem, TItem)>(iObject);
-    if (HasDBInterface<ISQLConnection>(iObject)) return SQLObjectOf<&zi::IZConnectionFind<TScriptCoreObject, ISQLConnection>>(iObject);
-    if (HasDBInterface<ISQLPreparedStatement>(iObject))
-        return SQLObjectOf<&zi::IZPreparedStatementFind<TScriptCoreObject, ISQLPreparedStatement>>(iObject);
-    if (HasDBInterface<ISQLStatement>(iObject)) return SQLObjectOf<&zi::IZStatementFind<TScriptCoreObject, ISQLStatement>>(iObject);
-    if (HasDBInterface<ISQLResultSet>(iObject)) return SQLObjectOf<&zi::IZResultSetFind<TScriptCoreObject, ISQLResultSet>>(iObject);
     if (dynamic_cast<TSQLDriverManagerObject*>(object))
         return ScriptAdapterOf<TScriptZDriverManager, TScriptAnswer<void, &zi::IZDriverManagerFind<TScriptZDriverManager>>, TZInterface>(iObject);
     if (dynamic_cast<TSQLDriverObject*>(object))

@@ -5,9 +5,13 @@
 #include "remote/consoles/console_script_api.h"
 #include "remote/consoles/sas_script.h"
 #include "script/host/script_classes.h"
+#include "script/host/script_answer_lists.h"
 #include "script_bindings/IOWarrior.h"
+#include "script_bindings/IOWarriorAnswers.h"
 #include "script_bindings/KorvandiInterfaces.h"
+#include "script_bindings/KorvandiInterfacesAnswers.h"
 #include "script_bindings/WMClient.h"
+#include "script_bindings/WMClientAnswers.h"
 
 namespace korvandi {
 
@@ -15,27 +19,21 @@ namespace ki = bindings::KorvandiInterfaces;
 
 namespace {
 
-template <class I> bool Has(const TRef<IInterface>& iObject) {
-    return dynamic_cast<I*>(iObject.Get()) != nullptr;
-}
-
-// The most derived adapter first; nil for objects of other adapters.
+// The adapter of the first declared interface the object has, derived before
+// base, answering every interface of that adapter the object has (generated
+// from the declarations and their maps): the consoles' remotes and actions
+// before the plain remote actions they are.
 TNativeRef RemoteObjectOf(const TRef<IInterface>& iObject) {
     if (TNativeRef adapter = SASScriptObjectOf(iObject))
         return adapter;
     if (TNativeRef adapter = ConsoleScriptObjectOf(iObject))
         return adapter;
-    if (Has<IIOWarriorRemote>(iObject))
-        return ScriptAdapterOf<TScriptIOWarriorRemote,
-                               KORVANDI_SCRIPT_ANSWER(bindings::IOWarrior, IIOWarriorRemote, TScriptIOWarriorRemote)>(iObject);
-    if (Has<IWMClientRemote>(iObject))
-        return ScriptAdapterOf<TScriptWMClientRemote,
-                               KORVANDI_SCRIPT_ANSWER(bindings::WMClient, IWMClientRemote, TScriptWMClientRemote)>(iObject);
-    if (Has<IRemoteAction>(iObject))
-        return ScriptAdapterOf<TScriptPersistentListItem,
-                               KORVANDI_SCRIPT_ANSWER(ki, IRemoteAction, TScriptPersistentListItem)>(iObject);
-    // A remote on a serial port, as IRemote and IBaseComPortRemote.
-    if (Has<IBaseComPortRemote>(iObject) && Has<IRemote>(iObject))
+    KORVANDI_IOWARRIOR_ADAPTERS(KORVANDI_SCRIPT_ADAPTER_IF_HAS)
+    KORVANDI_WMCLIENT_ADAPTERS(KORVANDI_SCRIPT_ADAPTER_IF_HAS)
+    KORVANDI_REMOTE_ADAPTERS(KORVANDI_SCRIPT_ADAPTER_IF_HAS)
+    // A remote on a serial port, as IRemote and IBaseComPortRemote: other
+    // objects with a serial port are no remotes of scripts.
+    if (dynamic_cast<IBaseComPortRemote*>(iObject.Get()) && dynamic_cast<IRemote*>(iObject.Get()))
         return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(ki, IBaseComPortRemote, TScriptCoreObject)>(iObject);
     return {};
 }

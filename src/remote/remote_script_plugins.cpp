@@ -6,9 +6,11 @@
 #include "remote/hardware/mixer_actions.h"
 #include "remote/hardware/parallel_port.h"
 #include "remote/rest/rest_routes.h"
+#include "script/host/script_answer_lists.h"
 #include "script/host/script_core_objects.h"
 #include "script/script_interfaces.h"
 #include "script_bindings/InpOut32.h"
+#include "script_bindings/InpOut32Answers.h"
 #include "script_bindings/KorvandiInterfaces.h"
 #include "script_bindings/Midi.h"
 #include "script_bindings/Mixer.h"
@@ -112,8 +114,9 @@ void TPSImport_InpOut32Interface::CompileImport(TScriptEngine& ioEngine) {
     bindings::InpOut32::Declare<TPSImport_InpOut32Interface>(ioEngine);
 }
 
+// The port answers IIOPort (generated from InpOut32.map).
 TNativeRef TPSImport_InpOut32Interface::IOPort(uint16_t iPort) {
-    return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(bindings::InpOut32, IIOPort, TScriptCoreObject)>(
+    return ScriptAdapterOf<TScriptCoreObject KORVANDI_INPOUT32_ANSWERS_OF_TScriptCoreObject(KORVANDI_SCRIPT_ANSWER_ROW)>(
         TRef<IInterface>(korvandi::IOPort(iPort).Get()));
 }
 

@@ -3,15 +3,15 @@
 #include <mutex>
 
 #include "playlist/item_helpers.h"
+#include "script/host/script_answer_lists.h"
 #include "script_bindings/BassInterfaces.h"
 #include "script_bindings/BassStreaming.h"
 #include "script_bindings/BassStreamingInterfaces.h"
+#include "script_bindings/BassStreamingInterfacesAnswers.h"
 #include "script_bindings/BassStreamingTypes.h"
 
 namespace korvandi {
 
-namespace bs = bindings::BassStreamingInterfaces;
-namespace bi = bindings::BassInterfaces;
 
 const TClassInfo TBassStreamingScriptPlugin::ClassInfo =
     ScriptPluginClassInfo<TBassStreamingScriptPlugin>("TBassStreamingScriptPlugin");
@@ -40,36 +40,12 @@ void TPSImport_BassStreamingInterfaces::CompileImport(TScriptEngine& ioEngine) {
 
 namespace {
 
-template <class I> bool Has(const TRef<IInterface>& iObject) {
-    return dynamic_cast<I*>(iObject.Get()) != nullptr;
-}
-
-// The most derived adapter first; nil for objects of other adapters.
+// The adapter of the first declared interface the object has, derived before
+// base, answering every interface of that adapter the object has (generated
+// from the declarations and BassStreamingInterfaces.map); nil for objects of
+// other adapters.
 TNativeRef StreamingObjectOf(const TRef<IInterface>& iObject) {
-    using TConnection = TScriptEncoderConnection;
-    // Shoutcast connections add no methods.
-    using TShoutcast = KORVANDI_SCRIPT_ANSWER(bs, IShoutcastEncoderConnection, TConnection);
-    if (Has<IBassStreamingEncoder>(iObject))
-        return ScriptAdapterOf<TScriptStreamingEncoder,
-                               KORVANDI_SCRIPT_ANSWER(bs, IBassStreamingEncoder, TScriptStreamingEncoder),
-                               KORVANDI_SCRIPT_ANSWER(bi, IBassMixer, TScriptStreamingEncoder),
-                               KORVANDI_SCRIPT_ANSWER(bi, IBassAudioDevice, TScriptStreamingEncoder)>(iObject);
-    if (Has<IEncoderConnectionList>(iObject))
-        return ScriptAdapterOf<TScriptEncoderConnectionList,
-                               KORVANDI_SCRIPT_ANSWER(bs, IEncoderConnectionList, TScriptEncoderConnectionList)>(iObject);
-    if (Has<IIcecastEncoderConnection>(iObject))
-        return ScriptAdapterOf<TConnection, KORVANDI_SCRIPT_ANSWER(bs, IIcecastEncoderConnection, TConnection),
-                               TShoutcast>(iObject);
-    if (Has<IBaseShoutcastEncoderConnection>(iObject))
-        return ScriptAdapterOf<TConnection,
-                               KORVANDI_SCRIPT_ANSWER(bs, IBaseShoutcastEncoderConnection, TConnection),
-                               TShoutcast>(iObject);
-    if (Has<IAircheckEncoderConnection>(iObject))
-        return ScriptAdapterOf<TConnection, KORVANDI_SCRIPT_ANSWER(bs, IAircheckEncoderConnection, TConnection)>(iObject);
-    if (Has<IEncoderConnection>(iObject))
-        return ScriptAdapterOf<TConnection, KORVANDI_SCRIPT_ANSWER(bs, IEncoderConnection, TConnection)>(iObject);
-    if (Has<IBassStreamingModule>(iObject))
-        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(bs, IBassStreamingModule, TScriptCoreObject)>(iObject);
+    KORVANDI_BASSSTREAMING_ADAPTERS(KORVANDI_SCRIPT_ADAPTER_IF_HAS)
     return {};
 }
 

@@ -14,7 +14,9 @@
 #include "core/base/system_log.h"
 #include "platform/exception.h"
 #include "script/script_runtime.h"
+#include "script/host/script_answer_lists.h"
 #include "script_bindings/BassInterfaces.h"
+#include "script_bindings/BassInterfacesAnswers.h"
 #include "script_bindings/BassTypes.h"
 
 namespace korvandi {
@@ -110,44 +112,19 @@ void TPSImport_BassInterfaces::CompileImport(TScriptEngine& ioEngine) {
 
 namespace {
 
-template <class I> bool Has(const TRef<IInterface>& iObject) {
-    return dynamic_cast<I*>(iObject.Get()) != nullptr;
-}
-
 std::atomic<TScriptAdapterMaker> gDeviceAdapterMaker{nullptr};
 
-// The most derived adapter first; nil for objects of other adapters.
+// The adapter of the first declared interface the object has, derived before
+// base, answering every interface of that adapter the object has (generated
+// from the declarations and BassInterfaces.map); nil for objects of other
+// adapters. An audio device goes first to the maker of the library above that
+// may have made it (the streaming encoder, a device and a mixer of its own).
 TNativeRef AudioObjectOf(const TRef<IInterface>& iObject) {
-    using TDevice = KORVANDI_SCRIPT_ANSWER(bi, IBassAudioDevice, TScriptCoreObject);
-    if (Has<IBassAudioDevice>(iObject)) {
+    if (dynamic_cast<IBassAudioDevice*>(iObject.Get()))
         if (TScriptAdapterMaker above = gDeviceAdapterMaker.load(std::memory_order_acquire))
             if (TNativeRef adapter = above(iObject))
                 return adapter;
-        // The native and the mix devices add no methods.
-        if (Has<IConfigurableBassAudioDevice>(iObject))
-            return ScriptAdapterOf<TScriptCoreObject,
-                                   KORVANDI_SCRIPT_ANSWER(bi, IConfigurableBassAudioDevice, TScriptCoreObject),
-                                   KORVANDI_SCRIPT_ANSWER(bi, IBassNativeAudioDevice, TScriptCoreObject),
-                                   KORVANDI_SCRIPT_ANSWER(bi, IBassMixAudioDevice, TScriptCoreObject), TDevice>(iObject);
-        return ScriptAdapterOf<TScriptCoreObject, TDevice>(iObject);
-    }
-    if (Has<IBassAudioModule>(iObject))
-        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(bi, IBassAudioModule, TScriptCoreObject)>(iObject);
-    if (Has<IBassDSPPluginList>(iObject))
-        return ScriptAdapterOf<TScriptBassDSPPluginList,
-                               KORVANDI_SCRIPT_ANSWER(bi, IBassDSPPluginList, TScriptBassDSPPluginList)>(iObject);
-    if (Has<IBassDSPPlugin>(iObject))
-        return ScriptAdapterOf<TScriptBassDSPPlugin, KORVANDI_SCRIPT_ANSWER(bi, IBassDSPPlugin, TScriptBassDSPPlugin)>(iObject);
-    if (Has<IBassFileEncoderSettings>(iObject))
-        return ScriptAdapterOf<TScriptBassFileEncoderSettings,
-                               KORVANDI_SCRIPT_ANSWER(bi, IBassFileEncoderSettings, TScriptBassFileEncoderSettings)>(iObject);
-    if (Has<IBassHTTPSharedStream>(iObject))
-        return ScriptAdapterOf<TScriptBassHTTPSharedStream,
-                               KORVANDI_SCRIPT_ANSWER(bi, IBassHTTPSharedStream, TScriptBassHTTPSharedStream)>(iObject);
-    if (Has<IBassManager>(iObject))
-        return TNativeRef(new TScriptBassManager(iObject));
-    if (Has<IBassMixer>(iObject))
-        return TNativeRef(new TScriptBassMixer(iObject));
+    KORVANDI_BASS_ADAPTERS(KORVANDI_SCRIPT_ADAPTER_IF_HAS)
     return {};
 }
 

@@ -5,19 +5,18 @@
 #include "core/config/remote_controller.h"
 #include "core/object/base_list.h"
 #include "core/object/instance_data.h"
+#include "script/host/script_answer_lists.h"
 #include "script_bindings/DMAX.h"
 #include "script_bindings/DMAXInterface.h"
+#include "script_bindings/DMAXInterfaceAnswers.h"
 #include "script_bindings/DMAXTypes.h"
 #include "script_bindings/KorvandiInterfaces.h"
 #include "script_bindings/RM4200D.h"
 #include "script_bindings/RM4200DInterfaces.h"
+#include "script_bindings/RM4200DInterfacesAnswers.h"
 #include "script_bindings/RM4200DTypes.h"
 
 namespace korvandi {
-
-namespace ki = bindings::KorvandiInterfaces;
-namespace rmi = bindings::RM4200DInterfaces;
-namespace dmi = bindings::DMAXInterface;
 
 namespace {
 
@@ -31,10 +30,6 @@ template <class I> TRef<I> LocateRemote(IInstanceData& iInstance, int iIndex) {
     }
 }
 
-template <class I> bool Has(const TRef<IInterface>& iObject) {
-    return dynamic_cast<I*>(iObject.Get()) != nullptr;
-}
-
 } // namespace
 
 TRef<IRM4200DRemote> RM4200DRemote(IInstanceData& iInstance, int iIndex) {
@@ -45,27 +40,12 @@ TRef<IDMAXRemote> DMAXRemote(IInstanceData& iInstance, int iIndex) {
     return LocateRemote<IDMAXRemote>(iInstance, iIndex);
 }
 
+// The adapter of the first declared interface the object has, derived before
+// base, answering every interface of that adapter the object has (generated
+// from the declarations and RM4200DInterfaces.map, DMAXInterface.map).
 TNativeRef ConsoleScriptObjectOf(const TRef<IInterface>& iObject) {
-    using TAction = TScriptPersistentListItem;
-    // Every RM4200D action is a remote action; the interfaces that add no
-    // methods are answered when the action has them.
-    using TRemoteAction = KORVANDI_SCRIPT_ANSWER(ki, IRemoteAction, TAction);
-    using TSetAllPFLOff = KORVANDI_SCRIPT_ANSWER(rmi, IRM4200DSetAllPFLOffAction, TAction);
-    if (Has<IRM4200DRemote>(iObject))
-        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(rmi, IRM4200DRemote, TScriptCoreObject)>(iObject);
-    if (Has<IDMAXRemote>(iObject))
-        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(dmi, IDMAXRemote, TScriptCoreObject),
-                               KORVANDI_SCRIPT_ANSWER(ki, IBaseComPortRemote, TScriptCoreObject)>(iObject);
-    if (Has<IRM4200DChannelValueAction>(iObject))
-        return ScriptAdapterOf<TAction, KORVANDI_SCRIPT_ANSWER(rmi, IRM4200DChannelValueAction, TAction),
-                               KORVANDI_SCRIPT_ANSWER(rmi, IRM4200DSetPFLAction, TAction),
-                               KORVANDI_SCRIPT_ANSWER(rmi, IRM4200DSetFaderOnAction, TAction), TSetAllPFLOff,
-                               TRemoteAction>(iObject);
-    if (Has<IRM4200DSetLogicAction>(iObject))
-        return ScriptAdapterOf<TAction, KORVANDI_SCRIPT_ANSWER(rmi, IRM4200DSetLogicAction, TAction), TSetAllPFLOff,
-                               TRemoteAction>(iObject);
-    if (Has<IRM4200DAction>(iObject))
-        return ScriptAdapterOf<TAction, KORVANDI_SCRIPT_ANSWER(rmi, IRM4200DAction, TAction), TSetAllPFLOff, TRemoteAction>(iObject);
+    KORVANDI_RM4200D_ADAPTERS(KORVANDI_SCRIPT_ADAPTER_IF_HAS)
+    KORVANDI_DMAX_ADAPTERS(KORVANDI_SCRIPT_ADAPTER_IF_HAS)
     return {};
 }
 

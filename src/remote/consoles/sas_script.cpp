@@ -10,9 +10,11 @@
 #include "platform/exception.h"
 #include "remote/consoles/sas_protocol.h"
 #include "script/script_runtime.h"
+#include "script/host/script_answer_lists.h"
 #include "script_bindings/KorvandiInterfaces.h"
 #include "script_bindings/SAS.h"
 #include "script_bindings/SASInterface.h"
+#include "script_bindings/SASInterfaceAnswers.h"
 #include "script_bindings/SASTypes.h"
 
 namespace korvandi {
@@ -95,37 +97,11 @@ void TPSImport_SASInterface::CompileImport(TScriptEngine& ioEngine) {
 
 // --- Adapters ---------------------------------------------------------------------------
 
-namespace ki = bindings::KorvandiInterfaces;
-namespace sasi = bindings::SASInterface;
-
-namespace {
-
-template <class I> bool Has(const TRef<IInterface>& iObject) {
-    return dynamic_cast<I*>(iObject.Get()) != nullptr;
-}
-
-} // namespace
-
+// The adapter of the first declared interface the object has, derived before
+// base, answering every interface of that adapter the object has (generated
+// from the declarations and SASInterface.map): every action is a remote action.
 TNativeRef SASScriptObjectOf(const TRef<IInterface>& iObject) {
-    using TAction = TScriptPersistentListItem;
-    if (Has<ISerialSASRemote>(iObject))
-        return ScriptAdapterOf<TScriptSASRemote, KORVANDI_SCRIPT_ANSWER(sasi, ISerialSASRemote, TScriptSASRemote)>(iObject);
-    if (Has<IIPSASRemote>(iObject))
-        return ScriptAdapterOf<TScriptSASRemote, KORVANDI_SCRIPT_ANSWER(sasi, IIPSASRemote, TScriptSASRemote)>(iObject);
-    if (Has<ISASRemote>(iObject))
-        return ScriptAdapterOf<TScriptSASRemote, KORVANDI_SCRIPT_ANSWER(sasi, ISASRemote, TScriptSASRemote)>(iObject);
-    // Every SAS action is a remote action: the interfaces of the family are
-    // answered when the action has them, each with the native interface behind it.
-#define KORVANDI_SAS_ACTION(Name) KORVANDI_SCRIPT_ANSWER(sasi, Name, TAction)
-    if (Has<ISASAction>(iObject))
-        return ScriptAdapterOf<TAction, KORVANDI_SAS_ACTION(ISASAction), KORVANDI_SAS_ACTION(ISASSourceAction),
-                               KORVANDI_SAS_ACTION(ISASSourceLevelAction), KORVANDI_SAS_ACTION(ISASSetFaderLevelAction),
-                               KORVANDI_SAS_ACTION(ISASSetFaderInputGainAction), KORVANDI_SAS_ACTION(ISASSetPFLOnAction),
-                               KORVANDI_SAS_ACTION(ISASSetPFLOffAction), KORVANDI_SAS_ACTION(ISASSetFaderStartOnAction),
-                               KORVANDI_SAS_ACTION(ISASSetFaderStartOffAction), KORVANDI_SAS_ACTION(ISASSetGPIAction),
-                               KORVANDI_SAS_ACTION(ISASSetGPIOnAction), KORVANDI_SAS_ACTION(ISASSetGPIOffAction),
-                               KORVANDI_SCRIPT_ANSWER(ki, IRemoteAction, TAction)>(iObject);
-#undef KORVANDI_SAS_ACTION
+    KORVANDI_SAS_ADAPTERS(KORVANDI_SCRIPT_ADAPTER_IF_HAS)
     return {};
 }
 

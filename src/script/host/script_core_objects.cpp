@@ -44,7 +44,7 @@ struct TCoreInterface {
     const TScriptMethodTable& (*Table)();
 };
 
-#define KORVANDI_CORE_INTERFACE(I, N, A) {ki::I##Guid, &Has<N>, &ki::I##Table<TScriptCoreObject, N, A>},
+#define KORVANDI_CORE_INTERFACE(D, I, N, A) {D::I##Guid, &Has<N>, &D::I##Table<TScriptCoreObject, N, A>},
 const TCoreInterface kCoreInterfaces[] = {KORVANDI_CORE_ANSWERS(KORVANDI_CORE_INTERFACE)};
 #undef KORVANDI_CORE_INTERFACE
 

@@ -26,8 +26,8 @@ bool Has(const TRef<IInterface>& iObject)
 // derived before base (generated from the declarations and
 // KorvandiInterfaces.map), answering every interface of that adapter the
 // object has; nil for objects of the core's adapters.
-#define KORVANDI_PLAYOUT_ANSWER(I, N, A) , KORVANDI_SCRIPT_ANSWER_AS(ki, I, A, N)
-#define KORVANDI_PLAYOUT_ADAPTER(I, N, A)                                                \
+#define KORVANDI_PLAYOUT_ANSWER(D, I, N, A) , KORVANDI_SCRIPT_ANSWER_AS(D, I, A, N)
+#define KORVANDI_PLAYOUT_ADAPTER(D, I, N, A)                                              \
     if (Has<N>(iObject))                                                                 \
         return ScriptAdapterOf<A KORVANDI_PLAYOUT_ANSWERS_OF_##A(KORVANDI_PLAYOUT_ANSWER)>(iObject);
 TNativeRef PlayoutObjectOf(const TRef<IInterface>& iObject)
