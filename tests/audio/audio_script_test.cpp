@@ -55,6 +55,13 @@ begin
     on E: Exception do Result := 'other ' + E.ClassName;
   end;
 end;
+function ModuleAnswers: string;
+var m: IModule;
+begin
+  m := Instance.GetModules.GetItem(0);
+  Result := m.GetDescription + ' ' + IntToStr((m as IBassAudioModule).GetMaxDevice) + ' '
+    + IntToStr((m as IBassManager).GetDeviceList.GetCount);
+end;
 function Raised: string;
 begin
   try raise EBassAudio.Create('by the script');
@@ -119,6 +126,14 @@ TEST_F(AudioScript, TheSoundLayersFailuresAreCaughtAsEBassAudio) {
     EXPECT_EQ(Call<std::string>("NotAudio").rfind("other ", 0), 0u);
     EXPECT_EQ(Call<std::string>("NotAudio").find("EBassAudio"), std::string::npos);
     EXPECT_EQ(Call<std::string>("Raised"), "EBassAudio: by the script");
+}
+
+// The module is the manager of the devices too: it answers as a module, as
+// the audio module and as the manager.
+TEST_F(AudioScript, TheModuleAnswersAsModuleAudioModuleAndManager) {
+    EXPECT_EQ(Call<std::string>("ModuleAnswers"), fModule->GetDescription() + " " +
+                                                      std::to_string(fModule->GetMaxDevice()) + " " +
+                                                      std::to_string(fModule->GetDeviceList()->GetCount()));
 }
 
 TEST_F(AudioScript, AnEncoderOnAStreamWritesWhatTheStreamRendersUpToTheLimit) {

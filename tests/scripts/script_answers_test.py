@@ -65,11 +65,11 @@ none IScriptOnly
 
 
 class ScriptAnswers(unittest.TestCase):
-    def run_generator(self, declarations=DECLARATIONS, map_text=MAP, imports=False):
+    def run_generator(self, declarations=DECLARATIONS, map_text=MAP, imports=False, headers=None):
         """The generator's exit status, its messages with the folder left out, and the header it wrote."""
         with tempfile.TemporaryDirectory() as folder:
             files = {"Test.pas": declarations, "Test.map": map_text, "Imported.pas": IMPORTED,
-                     **{os.path.join("src", p): t for p, t in HEADERS.items()}}
+                     **{os.path.join("src", p): t for p, t in {**HEADERS, **(headers or {})}.items()}}
             for path, text in files.items():
                 os.makedirs(os.path.join(folder, os.path.dirname(path)), exist_ok=True)
                 with open(os.path.join(folder, path), "w") as file:
@@ -124,6 +124,28 @@ class ScriptAnswers(unittest.TestCase):
                       "    X(::korvandi::bindings::Imported, IShared, IShared, TItemAdapter) \\\n"
                       "    X(::korvandi::bindings::Imported, IMarker, void, TItemAdapter)\n", header)
 
+    def test_an_object_that_would_lose_an_interface_of_its_place_stops_the_build(self):
+        # The object has IStreamItem, which picks TItemAdapter, and IOddNative through a base of
+        # its own; its bases go over several lines. The class in the comment is no class.
+        objects = {"playout/objects.h": "#pragma once\n\n// class TNothing : public IStreamItem, public IOddNative {\n"
+                                        "template <class T> class TOddBase : public IOddNative, public T {\n"
+                                        "};\n"
+                                        "class TObject final : public TOddBase<IBase>,\n"
+                                        "                      public virtual IStreamItem {\n"}
+        odd = DECLARATIONS.splitlines().index("  IOdd = interface(IUnknown) ['{00000000-0000-0000-0000-000000000006}']") + 1
+        status, errors, header = self.run_generator(map_text=MAP + "in playout IOdd\n", headers=objects)
+        self.assertEqual((status, header), (1, None))
+        self.assertEqual(errors, [f"Test.pas:{odd}: error: TObject (playout/objects.h:6) has IOddNative, but the adapter "
+                                  "TItemAdapter that its IStreamItem picks does not answer IOdd: give them one adapter, "
+                                  "or name IOdd beside the adapter's own (also)"])
+        # Answered beside the adapter's own, or in a place that is a table, nothing is lost.
+        for entry in ["also TItemAdapter IOdd\n", "table playout\n"]:
+            with self.subTest(entry):
+                status, errors, header = self.run_generator(map_text=MAP + "in playout IOdd\n" + entry, headers=objects)
+                self.assertEqual((status, errors), (0, []))
+        # The class's own place does not answer IOdd: nothing to lose there.
+        self.assertEqual(self.run_generator(headers=objects)[:2], (0, []))
+
     def test_what_cannot_be_read_or_nothing_answers_and_entries_that_name_nothing_stop_the_build(self):
         cases = [
             ("a declaration that does not parse, over two lines",
@@ -146,7 +168,8 @@ class ScriptAnswers(unittest.TestCase):
              DECLARATIONS,
              MAP.replace("native IOdd IOddNative", "native IOdd IOddRenamed") +
              "adapter IGone TGone core\nnative IGone IBase\nin playout IGone\nnone IScriptOnly IGoneToo\n"
-             "adapter IList TListAdapter nowhere\nin nowhere IList\nalso TNobody IBase\nalso TItemAdapter IElsewhere\n",
+             "adapter IList TListAdapter nowhere\nin nowhere IList\nalso TNobody IBase\nalso TItemAdapter IElsewhere\n"
+             "table nowhere\n",
              ["Test.map:6: error: IOdd is answered by IOddRenamed, which no header under src defines",
               "Test.map:8: error: an adapter for IGone, which Test.pas does not declare",
               "Test.map:9: error: a native name for IGone, which Test.pas does not declare nor any of its imports",
@@ -157,7 +180,8 @@ class ScriptAnswers(unittest.TestCase):
               "Test.map:13: error: IList is placed in nowhere, which no place line names",
               "Test.map:14: error: the adapter TNobody answers none of the interfaces of Test.pas here",
               "Test.map:15: error: an interface beside others, IElsewhere, which Test.pas does not declare nor any "
-              "of its imports"]),
+              "of its imports",
+              "Test.map:16: error: a table of the place nowhere, which no place line names"]),
             ("a line that is no entry", DECLARATIONS, MAP + "adapter IList\n",
              ["Test.map:8: error: not an entry: adapter IList"]),
         ]

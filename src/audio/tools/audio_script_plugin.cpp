@@ -21,8 +21,6 @@
 
 namespace korvandi {
 
-namespace bi = bindings::BassInterfaces;
-
 // --- Channel numbers --------------------------------------------------------------------
 
 TScriptChannelHandles& TScriptChannelHandles::Instance() {
@@ -147,14 +145,6 @@ void RegisterAudioScriptObjects() {
 }
 
 // --- Adapters ---------------------------------------------------------------------------
-
-const TScriptMethodTable* TScriptBassMixer::FindInterface(const std::string& iGuid) const {
-    return bi::IBassMixerFind<TScriptBassMixer, IBassMixer>(iGuid);
-}
-
-const TScriptMethodTable* TScriptBassManager::FindInterface(const std::string& iGuid) const {
-    return bi::IBassManagerFind<TScriptBassManager, IBassManager>(iGuid);
-}
 
 void TScriptBassHTTPSharedStream::RegisterClientStream(uint32_t iStream) {
     S().RegisterClientStream(TScriptChannelHandles::Instance().ChannelOf<TPushStream>(iStream));

@@ -117,21 +117,20 @@ public:
 
 // The adapters with logic of their own; the maker hands each native object to
 // scripts as the adapter it needs, answering the declared interfaces its
-// native object has (TScriptAnswering). Mixers and the manager answer their
-// own interface only. The streaming encoder, an audio device, answers
-// IBassAudioDevice through its own adapter.
+// native object has (TScriptAnswering) and the core interfaces it has. The
+// audio module, the manager, is answered as the manager and as the module.
+// The streaming encoder, an audio device, answers IBassAudioDevice through its
+// own adapter.
 
 class TScriptBassMixer : public TScriptCoreObject {
 public:
     using TScriptCoreObject::TScriptCoreObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     uint32_t GetChannel() { return TScriptChannelHandles::Instance().HandleOf(As<IBassMixer>().GetChannel()); }
 };
 
 class TScriptBassManager : public TScriptCoreObject {
 public:
     using TScriptCoreObject::TScriptCoreObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     uint32_t AcquireMixer(int iDevice, int iSpeakers) {
         return TScriptChannelHandles::Instance().HandleOf(M().AcquireMixer(iDevice, iSpeakers));
     }

@@ -58,9 +58,17 @@ std::vector<TDeclared> DeclaredInterfaces(const std::string& iFile, const std::s
 
 // The native interfaces defined in the headers under the folder: name -> the
 // header, relative to the folder. The first definition found counts: the
-// files of a folder before its sub-folders, each in name order.
+// files of a folder before its sub-folders, each in name order. Beside them,
+// every class of the headers that has bases, with its bases, so that which
+// native interfaces an object of the class has is known.
 class TNatives {
 public:
+    struct TClass {
+        std::string Header; // relative to the folder
+        int Line = 0;
+        std::vector<std::string> Bases; // their names without qualification or template arguments
+    };
+
     explicit TNatives(const std::string& iSource) : fSource(iSource)
     {
         if (fs::is_directory(iSource))
@@ -71,6 +79,26 @@ public:
     {
         auto found = fHeaders.find(iName);
         return found == fHeaders.end() ? nullptr : &found->second;
+    }
+
+    const std::map<std::string, TClass>& Classes() const { return fClasses; }
+
+    // Whether the class is, or derives from, the native interface.
+    bool Has(const std::string& iClass, const std::string& iNative) const
+    {
+        std::set<std::string> seen;
+        std::vector<std::string> open{iClass};
+        while (!open.empty()) {
+            const std::string name = open.back();
+            open.pop_back();
+            if (name == iNative)
+                return true;
+            if (!seen.insert(name).second)
+                continue;
+            if (auto found = fClasses.find(name); found != fClasses.end())
+                open.insert(open.end(), found->second.Bases.begin(), found->second.Bases.end());
+        }
+        return false;
     }
 
 private:
@@ -105,10 +133,100 @@ private:
                 continue;
             fHeaders.emplace(match[1].str(), fs::relative(iHeader, fSource).generic_string());
         }
+        ReadClasses(iHeader);
+    }
+
+    // The text without its comments, each replaced by blanks (its line breaks kept).
+    static std::string WithoutComments(const std::string& iText)
+    {
+        std::string text = iText;
+        for (size_t i = 0; i + 1 < text.size(); ++i) {
+            if (text[i] == '/' && text[i + 1] == '/') {
+                for (; i < text.size() && text[i] != '\n'; ++i)
+                    text[i] = ' ';
+            } else if (text[i] == '/' && text[i + 1] == '*') {
+                const size_t end = std::min(text.find("*/", i + 2), text.size() - 2) + 2;
+                for (; i < end; ++i)
+                    if (text[i] != '\n')
+                        text[i] = ' ';
+                --i;
+            }
+        }
+        return text;
+    }
+
+    // Every "class|struct <name> [final] : <bases> {", the bases over any number of lines.
+    void ReadClasses(const fs::path& iHeader)
+    {
+        std::ifstream file(iHeader);
+        std::stringstream read;
+        read << file.rdbuf();
+        const std::string text = WithoutComments(read.str());
+        auto word = [&](size_t i) { return i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_'); };
+        auto skipSpace = [&](size_t i) {
+            while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+                ++i;
+            return i;
+        };
+        auto identifier = [&](size_t& i) {
+            const size_t start = i;
+            while (word(i))
+                ++i;
+            return text.substr(start, i - start);
+        };
+        for (size_t at = 0, line = 1, counted = 0; at < text.size(); ++at) {
+            if (!word(at) || (at > 0 && word(at - 1)))
+                continue;
+            size_t i = at;
+            const std::string keyword = identifier(i);
+            if (keyword != "class" && keyword != "struct") {
+                at = i - 1;
+                continue;
+            }
+            line += size_t(std::count(text.begin() + counted, text.begin() + at, '\n'));
+            counted = at;
+            at = i - 1;
+            i = skipSpace(i);
+            std::string name = identifier(i);
+            i = skipSpace(i);
+            if (name.empty() || fClasses.count(name))
+                continue;
+            size_t after = i;
+            if (identifier(after) == "final")
+                i = skipSpace(after);
+            if (i + 1 >= text.size() || text[i] != ':' || text[i + 1] == ':')
+                continue;
+            const size_t end = text.find_first_of("{;()", i);
+            if (end == std::string::npos || text[end] != '{')
+                continue;
+            TClass found{fs::relative(iHeader, fSource).generic_string(), int(line), {}};
+            // The bases, split at the commas outside template arguments; the last word
+            // outside them names the base.
+            int depth = 0;
+            std::string last;
+            for (size_t j = i + 1; j <= end; ++j) {
+                const char c = text[j];
+                if (c == '<') {
+                    ++depth;
+                } else if (c == '>') {
+                    --depth;
+                } else if (depth == 0 && (c == ',' || c == '{')) {
+                    if (!last.empty())
+                        found.Bases.push_back(last);
+                    last.clear();
+                } else if (depth == 0 && word(j) && !word(j - 1)) {
+                    size_t k = j;
+                    last = identifier(k);
+                    j = k - 1;
+                }
+            }
+            fClasses.emplace(name, found);
+        }
     }
 
     fs::path fSource;
     std::map<std::string, std::string> fHeaders;
+    std::map<std::string, TClass> fClasses;
 };
 
 struct TRow {
@@ -138,6 +256,7 @@ public:
             rows[place];
         Place(rows);
         Also(rows);
+        CheckObjects(rows);
         if (!fErrors.empty()) {
             std::sort(fErrors.begin(), fErrors.end());
             fErrors.erase(std::unique(fErrors.begin(), fErrors.end()), fErrors.end());
@@ -195,6 +314,8 @@ private:
             } else if (kind == "none" && !args.empty()) {
                 for (const std::string& name : args)
                     fNone[name] = number;
+            } else if (kind == "table" && args.size() == 1) {
+                fTables[args[0]] = number;
             } else if (kind == "also" && args.size() >= 2) {
                 fAlso.push_back({args[0], {args.begin() + 1, args.end()}, number});
             } else {
@@ -229,6 +350,9 @@ private:
                 Error(false, placed.second, name + " is placed in " + placed.first + ", which no place line names");
         for (const auto& [name, line] : fNone)
             Named(name, line, "no native object for");
+        for (const auto& [place, line] : fTables)
+            if (!fPlaces.count(place))
+                Error(false, line, "a table of the place " + place + ", which no place line names");
     }
 
     // The interface and its ancestors that this file declares, nearest first.
@@ -349,6 +473,67 @@ private:
         }
     }
 
+    // An object is answered, in a place that is not a table, through the
+    // adapter of the first interface of the place's list that it has, with the
+    // interfaces of that adapter's list (and their ancestors of this file). A
+    // class of the headers the place may include that has interfaces of the
+    // place which that adapter does not answer would lose them in scripts:
+    // that stops the build, naming the interface lost.
+    void CheckObjects(std::map<std::string, std::vector<TRow>>& ioRows)
+    {
+        for (const std::string& place : fPlaceOrder) {
+            const std::vector<TRow>& rows = ioRows[place];
+            if (fTables.count(place) || rows.empty())
+                continue;
+            std::vector<TRow> all = rows;
+            for (const auto& [adapter, beside] : fBesideOf[place])
+                all.insert(all.end(), beside.begin(), beside.end());
+            for (const auto& [name, object] : fNatives.Classes()) {
+                if (!std::any_of(fPlaces[place].begin(), fPlaces[place].end(),
+                                 [&](const std::string& folder) { return object.Header.starts_with(folder); }))
+                    continue;
+                auto has = [&](const TRow& iRow) { return iRow.Native == "void" || fNatives.Has(name, iRow.Native); };
+                auto first = std::find_if(rows.begin(), rows.end(), has);
+                if (first == rows.end())
+                    continue;
+                std::set<std::string> answered;
+                std::vector<TRow> list = fBesideOf[place][first->Adapter];
+                for (const TRow& row : rows)
+                    if (row.Adapter == first->Adapter)
+                        list.push_back(row);
+                for (const TRow& row : list)
+                    if (has(row)) {
+                        answered.insert(row.Declared);
+                        if (fDeclared.count(row.Declared))
+                            for (const std::string& ancestor : Lineage(row.Declared))
+                                answered.insert(ancestor);
+                    }
+                for (const TRow& row : all) {
+                    if (row.Native == "void" || !has(row) || answered.count(row.Declared))
+                        continue;
+                    const auto own = fDeclared.find(row.Declared);
+                    const std::string text = name + " (" + object.Header + ":" + std::to_string(object.Line) + ") has " + row.Native +
+                                             ", but the adapter " + first->Adapter + " that its " + first->Declared +
+                                             " picks does not answer " + row.Declared + ": give them one adapter, or name " +
+                                             row.Declared + " beside the adapter's own (also)";
+                    if (own != fDeclared.end())
+                        Error(true, own->second.Line, text);
+                    else
+                        Error(false, AlsoLine(row), text);
+                    answered.insert(row.Declared);
+                }
+            }
+        }
+    }
+
+    int AlsoLine(const TRow& iRow) const
+    {
+        for (const TAlso& also : fAlso)
+            if (also.Class == iRow.Adapter && std::find(also.Names.begin(), also.Names.end(), iRow.Declared) != also.Names.end())
+                return also.Line;
+        return 0;
+    }
+
     std::string Header(const std::map<std::string, std::vector<TRow>>& iRows)
     {
         std::ostringstream out;
@@ -402,6 +587,7 @@ private:
     std::map<std::string, TAdapter> fAdapters;
     std::map<std::string, std::pair<std::string, int>> fRenamed, fPlaced;
     std::map<std::string, int> fNone;
+    std::map<std::string, int> fTables; // the places that are tables: every interface the object has answers
     std::vector<TAlso> fAlso;
     std::map<std::string, std::vector<TRow>> fBeside;                              // by place
     std::map<std::string, std::map<std::string, std::vector<TRow>>> fBesideOf;     // by place and adapter

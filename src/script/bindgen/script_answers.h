@@ -24,6 +24,9 @@
 //   also <class> <interface>...          interfaces (of this file or of an import) that the adapter
 //                                        class answers beside its own when the object has their
 //                                        native interface
+//   table <place>                        a place whose list is a table: an object answers every
+//                                        interface of it that it has (the core's), not only those
+//                                        of the adapter it picks
 //
 // The header defines, for each place, KORVANDI_<PLACE>_ANSWERS(X), X(bindings
 // namespace, declared, native, adapter) for each of its interfaces, derived
@@ -36,7 +39,11 @@
 //
 // A declaration the parser cannot read, a declared interface that nothing
 // answers, and a map entry that names nothing stop the generator with
-// compiler-style messages naming the file and line.
+// compiler-style messages naming the file and line. So does an interface an
+// object would lose: a class of the headers a place (not a table) may include
+// that has native interfaces of the place which the adapter its first one
+// picks does not answer (nor, through a descendant, an ancestor of this file)
+// — the declaration of the interface lost is named.
 
 #include <stdexcept>
 #include <string>
