@@ -1,4 +1,4 @@
-// An on-air playlist at its working size. Target: recalculating a 1,000-item
+// An on-air playlist at its working size, and at 100,000 items. Target: recalculating a 1,000-item
 // playlist with 4 players after one change (a move in the middle, with the
 // backtiming passes, the assist steps and the change messages) under 5 ms.
 
@@ -67,12 +67,12 @@ struct TBench {
 
     // 1,000 items of about 85 s, every 42nd with a hard fixed time; four
     // players, the first two loaded with the first two items.
-    TBench() {
+    explicit TBench(int iItems = 1000) {
         Control = TPlaybackControl::Create(Instance, 0);
         Control->SetPlayerCount(4);
         TUpdateBracket bracket(*Control);
         Control->SetBaseTime(1.0 / 24 / 60);
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < iItems; ++i) {
             auto item = CreateObject<TBenchItem>(Instance);
             item->SetTitle("Title of the song " + std::to_string(i));
             item->SetDuration(85 + i % 7);
@@ -104,13 +104,14 @@ struct TBench {
 };
 
 void BM_PlaybackControl_RecalculateAfterAMove(benchmark::State& state) {
-    TBench bench;
+    const int items = static_cast<int>(state.range(0));
+    TBench bench(items);
     bench.WaitLoaded();
     if (bench.Control->GetPlayer(1)->GetState() != psLoaded) state.SkipWithError("players not loaded");
     for (auto _ : state)
-        bench.Control->Move(500, 501);
-    state.SetItemsProcessed(state.iterations() * 1000);
+        bench.Control->Move(items / 2, items / 2 + 1);
+    state.SetItemsProcessed(state.iterations() * items);
 }
-BENCHMARK(BM_PlaybackControl_RecalculateAfterAMove)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlaybackControl_RecalculateAfterAMove)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

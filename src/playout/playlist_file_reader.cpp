@@ -23,7 +23,11 @@ namespace {
 constexpr uint64_t kIdleMs = 10000;
 // Items of a playlist file that join the list in one bracket: between two
 // slices the message thread handles what came meanwhile (a player's end).
+// Each bracket ends in the start times of the whole list worked out again,
+// so a slice is at least an eighth of what the list holds: the work of a
+// huge file's join grows with its rows, not with their square.
 constexpr int kJoinSlice = 2000;
+constexpr int kJoinSliceShare = 8;
 
 inline constexpr const char* kLoaded = "Loaded %s";
 inline constexpr const char* kErrorLoading = "Error loading %s: %s";
@@ -78,7 +82,7 @@ bool JoinSlice(IPlaybackControl& iControl, TPlaylistFileRead& ioRead) {
         index = ioRead.LastJoined ? iControl.IndexOf(ioRead.LastJoined) : -1;
         index = index < 0 ? InsertionIndex(iControl) : index + 1;
     }
-    const int end = std::min(count, ioRead.Joined + kJoinSlice);
+    const int end = std::min(count, ioRead.Joined + std::max(kJoinSlice, iControl.GetCount() / kJoinSliceShare));
     for (; ioRead.Joined < end; ++ioRead.Joined) {
         const TRef<IInterface> item = source.GetListItem(ioRead.Joined);
         const TRef<IInterface> metadata = source.GetListItemMetadata(ioRead.Joined);
