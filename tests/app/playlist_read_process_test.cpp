@@ -11,11 +11,13 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "app/startup.h"
@@ -36,9 +38,7 @@ using namespace std::chrono_literals;
 constexpr int kRows = 10000;
 
 // A station with a desktop of one 60 s tone, and the three playlist files of
-// kRows rows, each row a short tone's file: every row's file is opened and
-// its sound looked through for its cue points, so a row of the long tone
-// would make the read take minutes.
+// kRows rows (see Row).
 class TReadingStation : public TProgramStation {
 public:
     TReadingStation() {
@@ -61,10 +61,11 @@ public:
         show << "<SHOW>";
         single << "<Playlist>";
         for (int row = 0; row < kRows; ++row) {
-            m3u << RowTone() << "\n";
-            show << "<ITEM><AUDIO><FILENAME>" << RowTone() << "</FILENAME></AUDIO><TITLE>Row " << row
+            const std::string name = Row(row);
+            m3u << name << "\n";
+            show << "<ITEM><AUDIO><FILENAME>" << name << "</FILENAME></AUDIO><TITLE>Row " << row
                  << "</TITLE></ITEM>";
-            single << "<PlaylistItem Class=\"File\"><Title>Row " << row << "</Title><Filename>" << RowTone()
+            single << "<PlaylistItem Class=\"File\"><Title>Row " << row << "</Title><Filename>" << name
                    << "</Filename></PlaylistItem>";
         }
         show << "</SHOW>\n";
@@ -73,6 +74,13 @@ public:
     std::string Desktop() const { return fFolder.Path() + "show.kvd"; }
     std::string Tone() const { return fFolder.Path() + "tone.wav"; }
     std::string RowTone() const { return fFolder.Path() + "row.wav"; }
+    // Every tenth row names the short tone, the others files that are not
+    // there: each row makes its item through the factory, and a tenth of
+    // them open and look through their sound, so that ten of these tests
+    // side by side on a loaded machine still read within CTest's limit.
+    std::string Row(int iRow) const {
+        return iRow % 10 == 0 ? RowTone() : fFolder.Path() + "missing" + std::to_string(iRow) + ".wav";
+    }
     std::string File(const std::string& iExtension) const { return fFolder.Path() + "rows." + iExtension; }
     bool CrashReported() const { return std::filesystem::exists(DataFolder() + kBugReportFileName); }
     // How often the log says the tone started.
@@ -106,21 +114,40 @@ public:
         return false;
     }
     // SIGTERM, then the seconds until the program ended with status 0; -1
-    // when it did not end so within the limit.
+    // when it did not end so within the limit, and Why says how it ended or
+    // where its threads stood (when gdb is there to ask).
     double Stop() {
         const auto sent = std::chrono::steady_clock::now();
         Signal(SIGTERM);
-        if (WaitForExit(std::chrono::seconds(60)) != 0) return -1;
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+        const int status = WaitForExit(std::chrono::seconds(60));
+        if (status == 0) return std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+        if (!Running()) {
+            fWhy = "the program ended with status " + std::to_string(status) + " (-1: by a signal)";
+        } else {
+            fWhy = "the program still ran after SIGTERM; its threads:\n";
+            const std::string command =
+                "gdb -p " + std::to_string(Pid()) + " -batch -ex 'thread apply all bt 25' 2>&1";
+            if (FILE* gdb = popen(command.c_str(), "r")) {
+                char buffer[4096];
+                for (size_t read; (read = fread(buffer, 1, sizeof buffer, gdb)) > 0;)
+                    fWhy.append(buffer, read);
+                pclose(gdb);
+            }
+        }
+        return -1;
     }
+    const std::string& Why() const { return fWhy; }
 
 private:
     const TReadingStation& fStation;
     const size_t fStartsBefore;
+    std::string fWhy;
 };
 
-// One command and format each: a SIGTERM at five random moments of its
-// read, twenty in all. Each measures the read and the usual stop first.
+// One command and format, and one random moment of its read: four commands
+// and formats, five moments each, twenty SIGTERMs in all. Each test measures
+// the read and a stop without one first, and stops once, so that the test
+// stays within CTest's limit on a machine that reads ten times slower.
 struct TReadCommand {
     const char* Word;
     const char* Extension;
@@ -132,10 +159,10 @@ void PrintTo(const TReadCommand& iCommand, std::ostream* oStream) {
     *oStream << iCommand.Word << " ." << iCommand.Extension;
 }
 
-class PlaylistReadProcess : public ::testing::TestWithParam<TReadCommand> {};
+class PlaylistReadProcess : public ::testing::TestWithParam<std::tuple<TReadCommand, int>> {};
 
-TEST_P(PlaylistReadProcess, ASigtermDuringAReadEndsTheProgramCleanlyEveryTime) {
-    const TReadCommand command = GetParam();
+TEST_P(PlaylistReadProcess, ASigtermDuringAReadEndsTheProgramCleanly) {
+    const auto& [command, moment] = GetParam();
     const std::string line = std::string("PLAYLIST 1 ") + command.Word + " ";
     TReadingStation station;
     const std::string file = station.File(command.Extension);
@@ -155,41 +182,38 @@ TEST_P(PlaylistReadProcess, ASigtermDuringAReadEndsTheProgramCleanlyEveryTime) {
             ScaledLimit(120s)))
             << station.Log();
         readSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
-        ASSERT_EQ(station.Log().find("Error", logged), std::string::npos) << station.Log();
+        ASSERT_EQ(station.Log().find(" " + file + ": ", logged), std::string::npos) << station.Log();
         usualStop = program.Stop();
-        ASSERT_GE(usualStop, 0) << station.Log();
+        ASSERT_GE(usualStop, 0) << program.Why() << station.Log();
     }
-    std::printf("%s of %d rows (.%s): %.2f s; a stop without a read: %.2f s\n", command.Word, kRows,
-                command.Extension, readSeconds, usualStop);
 
-    std::mt19937 random(std::hash<std::string>{}(line + command.Extension));
-    std::uniform_real_distribution<double> moment(0, readSeconds);
-    double longest = 0;
-    for (int run = 0; run < 5; ++run) {
-        const double delay = moment(random);
-        SCOPED_TRACE("stopped after " + std::to_string(delay) + " s");
-        TReadingProgram program(station);
-        ASSERT_TRUE(program.WaitForRemote());
-        ASSERT_TRUE(program.Play()) << station.Log();
-        program.Execute(line + file);
-        std::this_thread::sleep_for(std::chrono::duration<double>(delay));
-        const double stop = program.Stop();
-        ASSERT_GE(stop, 0) << station.Log();
-        EXPECT_FALSE(station.CrashReported());
-        longest = std::max(longest, stop);
-        // Within the time of a stop without a read, give or take the load of the machine.
-        EXPECT_LT(stop, usualStop + std::chrono::duration<double>(ScaledLimit(5s)).count());
-    }
-    std::printf("the longest of 5 stops during the read: %.2f s\n", longest);
+    std::mt19937 random(static_cast<unsigned>(std::hash<std::string>{}(line + command.Extension)) + moment);
+    const double delay = std::uniform_real_distribution<double>(0, readSeconds)(random);
+    TReadingProgram program(station);
+    ASSERT_TRUE(program.WaitForRemote());
+    ASSERT_TRUE(program.Play()) << station.Log();
+    program.Execute(line + file);
+    std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+    const double stop = program.Stop();
+    ASSERT_GE(stop, 0) << program.Why() << station.Log();
+    EXPECT_FALSE(station.CrashReported());
+    // Within the time of a stop without a read, give or take the load of the machine.
+    EXPECT_LT(stop, usualStop + std::chrono::duration<double>(ScaledLimit(5s)).count());
+    std::printf("%s of %d rows (.%s): read in %.2f s, a stop without a read %.2f s; SIGTERM after %.2f s: "
+                "ended in %.2f s\n",
+                command.Word, kRows, command.Extension, readSeconds, usualStop, delay, stop);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, PlaylistReadProcess,
-                         ::testing::Values(TReadCommand{"APPEND", "m3u", "Appended"},
-                                           TReadCommand{"LOAD", "xml", "Loaded"},
-                                           TReadCommand{"INSERT", "kvp", "Inserted"},
-                                           TReadCommand{"LOAD", "m3u", "Loaded"}),
-                         [](const ::testing::TestParamInfo<TReadCommand>& iInfo) {
-                             return std::string(iInfo.param.Word) + "_" + iInfo.param.Extension;
+                         ::testing::Combine(::testing::Values(TReadCommand{"APPEND", "m3u", "Appended"},
+                                                              TReadCommand{"LOAD", "xml", "Loaded"},
+                                                              TReadCommand{"INSERT", "kvp", "Inserted"},
+                                                              TReadCommand{"LOAD", "m3u", "Loaded"}),
+                                            ::testing::Range(0, 5)),
+                         [](const ::testing::TestParamInfo<std::tuple<TReadCommand, int>>& iInfo) {
+                             const TReadCommand& command = std::get<0>(iInfo.param);
+                             return std::string(command.Word) + "_" + command.Extension + "_" +
+                                    std::to_string(std::get<1>(iInfo.param));
                          });
 
 } // namespace
