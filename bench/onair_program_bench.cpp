@@ -73,25 +73,7 @@ constexpr int kPlayersPerPlaylist = 4;
 // frame of every rise of its value.
 class TJackListener {
 public:
-    TJackListener() {
-        fClient = jack_client_open("KorvandiListener", JackNoStartServer, nullptr);
-        if (!fClient) throw std::runtime_error("cannot open the listening JACK client");
-        fPort = jack_port_register(fClient, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        jack_set_process_callback(fClient, &Process, this);
-        jack_activate(fClient);
-    }
-    ~TJackListener() {
-        jack_deactivate(fClient);
-        jack_client_close(fClient);
-    }
-    // Connects the program's first output port once it is there.
-    bool Connect() {
-        const char** ports = jack_get_ports(fClient, "^Korvandi:", nullptr, JackPortIsOutput);
-        if (!ports) return false;
-        const bool connected = ports[0] && jack_connect(fClient, ports[0], jack_port_name(fPort)) == 0;
-        jack_free(ports);
-        return connected;
-    }
+    bool Connect() { return fInput.Connect(); }
     std::vector<int64_t> Rises() const {
         const size_t n = fCount.load(std::memory_order_acquire);
         return {fRises.begin(), fRises.begin() + static_cast<std::ptrdiff_t>(n)};
@@ -100,7 +82,7 @@ public:
 private:
     static int Process(jack_nframes_t iFrames, void* iSelf) {
         auto& self = *static_cast<TJackListener*>(iSelf);
-        const auto* samples = static_cast<const float*>(jack_port_get_buffer(self.fPort, iFrames));
+        const float* samples = self.fInput.Samples(iFrames);
         for (jack_nframes_t i = 0; i < iFrames; ++i) {
             if (samples[i] > self.fLast) {
                 const size_t n = self.fCount.load(std::memory_order_relaxed);
@@ -115,12 +97,11 @@ private:
         return 0;
     }
 
-    jack_client_t* fClient = nullptr;
-    jack_port_t* fPort = nullptr;
     std::array<int64_t, 1 << 14> fRises{};
     std::atomic<size_t> fCount{0};
     int64_t fFrame = 0;
     float fLast = 0;
+    TJackInput fInput{"KorvandiListener", &Process, this};
 };
 
 double At(std::vector<double> iSorted, double iShare) {

@@ -58,24 +58,7 @@ int Rows() {
 // and its length), from the first frame that sounded on.
 class TGapListener {
 public:
-    TGapListener() {
-        fClient = jack_client_open("KorvandiGapListener", JackNoStartServer, nullptr);
-        if (!fClient) throw std::runtime_error("cannot open the listening JACK client");
-        fPort = jack_port_register(fClient, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        jack_set_process_callback(fClient, &Process, this);
-        jack_activate(fClient);
-    }
-    ~TGapListener() {
-        jack_deactivate(fClient);
-        jack_client_close(fClient);
-    }
-    bool Connect() {
-        const char** ports = jack_get_ports(fClient, "^Korvandi:", nullptr, JackPortIsOutput);
-        if (!ports) return false;
-        const bool connected = ports[0] && jack_connect(fClient, ports[0], jack_port_name(fPort)) == 0;
-        jack_free(ports);
-        return connected;
-    }
+    bool Connect() { return fInput.Connect(); }
     bool Sounding() const { return fSounded.load(std::memory_order_acquire); }
     int64_t Frame() const { return fFrameNow.load(std::memory_order_acquire); }
     // The longest silence, in frames, that overlaps [iFrom, iTo]; a silence
@@ -96,7 +79,7 @@ public:
 private:
     static int Process(jack_nframes_t iFrames, void* iSelf) {
         auto& self = *static_cast<TGapListener*>(iSelf);
-        const auto* samples = static_cast<const float*>(jack_port_get_buffer(self.fPort, iFrames));
+        const float* samples = self.fInput.Samples(iFrames);
         for (jack_nframes_t i = 0; i < iFrames; ++i) {
             const bool silent = samples[i] > -1e-6f && samples[i] < 1e-6f;
             if (!silent) {
@@ -119,8 +102,6 @@ private:
         return 0;
     }
 
-    jack_client_t* fClient = nullptr;
-    jack_port_t* fPort = nullptr;
     std::array<std::pair<int64_t, int64_t>, 1 << 16> fGaps{};
     std::atomic<size_t> fCount{0};
     std::atomic<bool> fSounded{false};
@@ -128,6 +109,7 @@ private:
     std::atomic<int64_t> fFrameNow{0};
     int64_t fFrame = 0;
     int64_t fRun = 0;
+    TJackInput fInput{"KorvandiGapListener", &Process, this};
 };
 
 // A line of /proc/<pid>/status in kB (VmRSS, VmHWM), or -1.

@@ -5,6 +5,7 @@
 // program's configuration and a desktop of items, the `korvandi` process on
 // both, reached through its REST remote, and its CPU time from /proc.
 
+#include <jack/jack.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +36,43 @@ namespace korvandi::bench {
 
 using test::FreePort;
 using test::TXvfb;
+
+// A JACK client of the benchmark with one input port ("in"), active from its
+// making until its end, whose process callback is iProcess with iSelf. Its
+// owner holds it as its last member, so that the callback stops before the
+// rest of the owner goes, and starts once the rest is made.
+class TJackInput {
+public:
+    TJackInput(const char* iName, JackProcessCallback iProcess, void* iSelf) {
+        fClient = jack_client_open(iName, JackNoStartServer, nullptr);
+        if (!fClient) throw std::runtime_error("cannot open the listening JACK client");
+        fPort = jack_port_register(fClient, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(fClient, iProcess, iSelf);
+        jack_activate(fClient);
+    }
+    ~TJackInput() {
+        jack_deactivate(fClient);
+        jack_client_close(fClient);
+    }
+    TJackInput(const TJackInput&) = delete;
+    TJackInput& operator=(const TJackInput&) = delete;
+    // Connects the program's first output port once it is there.
+    bool Connect() {
+        const char** ports = jack_get_ports(fClient, "^Korvandi:", nullptr, JackPortIsOutput);
+        if (!ports) return false;
+        const bool connected = ports[0] && jack_connect(fClient, ports[0], jack_port_name(fPort)) == 0;
+        jack_free(ports);
+        return connected;
+    }
+    // The port's samples of this cycle; in the process callback only.
+    const float* Samples(jack_nframes_t iFrames) const {
+        return static_cast<const float*>(jack_port_get_buffer(fPort, iFrames));
+    }
+
+private:
+    jack_client_t* fClient = nullptr;
+    jack_port_t* fPort = nullptr;
+};
 
 // User and system time in a stat file of /proc (a process's or a thread's), in seconds.
 inline double StatCpuSeconds(const std::string& iStatFile) {

@@ -11,6 +11,7 @@
 #include "core/contracts/playlist_contracts.h"
 #include "core/contracts/progress_indicator.h"
 #include "core/object/factory.h"
+#include "platform/thread_registry.h"
 #include "playlist/formats/playlist_storage.h"
 #include "playlist/playlist.h"
 #include "playout/playback_control.h"
@@ -19,8 +20,6 @@ namespace korvandi {
 
 namespace {
 
-// The thread waits for a read to be queued; it looks again after this long.
-constexpr uint64_t kIdleMs = 10000;
 // Items of a playlist file that join the list in one bracket: between two
 // slices the message thread handles what came meanwhile (a player's end).
 // Each bracket ends in the start times of the whole list worked out again,
@@ -196,7 +195,8 @@ void TPlaylistFileReader::Loop() {
             }
         }
         if (!next) {
-            self->Sleep(kIdleMs);
+            // Until a read is queued (WakeUp) or the reader stops (Terminate).
+            self->SleepUntil(kNoDeadline);
             continue;
         }
         TPlaylistFileRead read = Read(next->Kind, next->File);

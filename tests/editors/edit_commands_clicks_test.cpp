@@ -30,6 +30,7 @@ namespace {
 using test::OnAirFixture;
 using test::RunGuiUntilIdle;
 using test::TFileDialogTyper;
+using test::ToolbarButton;
 using test::TXMouse;
 
 // Insert, Edit and Delete as the toolbar shows them.
@@ -44,13 +45,6 @@ void PrintTo(const TEditCommandStates& iStates, std::ostream* oStream) {
 
 class EditCommandsClicksTest : public OnAirFixture {
 protected:
-    // The button of a toolbar entry, on whichever toolbar holds it.
-    static QToolButton* Button(TAutoMainForm& iForm, const char* iEntry) {
-        for (QToolBar* toolbar : iForm.findChildren<QToolBar*>())
-            if (auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(iForm.Command(iEntry))))
-                return button;
-        return nullptr;
-    }
 };
 
 // Insert, Edit and Delete follow the focused playlist and its selection at
@@ -70,9 +64,9 @@ TEST_F(EditCommandsClicksTest, InsertEditAndDeleteFollowTheListThroughTenRounds)
         ASSERT_NE(playlist, nullptr);
         TPlaybackTreeView& view = playlist->View();
         const TRef<IPlaybackControl> control = iForm.Engine()->GetPlaybackControl(0);
-        QToolButton* insert = Button(iForm, "tbInsert");
-        QToolButton* edit = Button(iForm, "tbProperties");
-        QToolButton* remove = Button(iForm, "tbDelete");
+        QToolButton* insert = ToolbarButton(iForm, "tbInsert");
+        QToolButton* edit = ToolbarButton(iForm, "tbProperties");
+        QToolButton* remove = ToolbarButton(iForm, "tbDelete");
         ASSERT_TRUE(insert && edit && remove);
         ASSERT_TRUE(edit->isVisible());
         const auto states = [&] {

@@ -39,16 +39,11 @@ using test::OnAirFixture;
 using test::RunGuiUntilIdle;
 using test::TFileDialogTyper;
 using test::TMenuChooser;
+using test::ToolbarButton;
 using test::TXMouse;
 
 class LoadFailureClicksTest : public OnAirFixture {
 protected:
-    static QToolButton* Button(TAutoMainForm& iForm, const char* iEntry) {
-        for (QToolBar* toolbar : iForm.findChildren<QToolBar*>())
-            if (auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(iForm.Command(iEntry))))
-                return button;
-        return nullptr;
-    }
     // The system log's messages that name the item, since entry iFrom.
     std::vector<std::string> LoggedOf(const std::string& iTitle, int iFrom) {
         std::vector<std::string> found;
@@ -111,8 +106,8 @@ TEST_F(LoadFailureClicksTest, AFileThatFailsInAPlayerMarksItsRowTenTimesOver) {
         TPlaybackTreeView& view = playlist->View();
         const TRef<IPlaybackControl> control = iForm.Engine()->GetPlaybackControl(0);
         ASSERT_EQ(control->GetPlayerCount(), 2);
-        QToolButton* insert = Button(iForm, "tbInsert");
-        QToolButton* open = Button(iForm, "tbOpen");
+        QToolButton* insert = ToolbarButton(iForm, "tbInsert");
+        QToolButton* open = ToolbarButton(iForm, "tbOpen");
         ASSERT_TRUE(insert && open);
         const auto emptyList = [&] {
             control->Clear();

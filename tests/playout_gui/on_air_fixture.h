@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <filesystem>
 #include <functional>
@@ -69,6 +71,15 @@ protected:
 inline TAutoMainForm* VisibleMainForm() {
     for (QWidget* window : QApplication::topLevelWidgets())
         if (auto* main = qobject_cast<TAutoMainForm*>(window); main && main->isVisible()) return main;
+    return nullptr;
+}
+
+// The button of a toolbar entry of the on-air window, on whichever toolbar
+// holds it; none when no toolbar shows the entry.
+inline QToolButton* ToolbarButton(TAutoMainForm& iForm, const char* iEntry) {
+    for (QToolBar* toolbar : iForm.findChildren<QToolBar*>())
+        if (auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(iForm.Command(iEntry))))
+            return button;
     return nullptr;
 }
 
