@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <fmt/printf.h>
 
 #include "core/base/system_log.h"
@@ -30,6 +31,8 @@ inline constexpr const char* kUpdateThreadName = "TPlaybackControl UpdateThread 
 // To the object's own queue: run the "playlist empty" action list there,
 // outside the bracket that found the list empty.
 inline constexpr const char* kMsgRunPlaylistEmpty = "PLAYBACKCONTROL_RUNPLAYLISTEMPTY";
+// To the object's own queue: the end of a burst of changes.
+inline constexpr const char* kMsgRecalculate = "PLAYBACKCONTROL_RECALCULATE";
 inline constexpr const char* kFileReadThreadName = "PlaylistRead %d";
 // Live backtiming moves the start times on once a second.
 inline constexpr uint64_t kLiveBacktimingMs = 1000;
@@ -41,6 +44,12 @@ void LowerCurrentThreadPriority() {
     if (lowered) return;
     lowered = true;
     LowerThreadPriority(1);
+}
+
+// A message of the playback control to its own queue, behind what is there.
+void PostToSelf(TPlaybackControl& iControl, const char* iType) {
+    iControl.GetInstance()->GetMessageDispatcher()->PostMessage(iControl.GetMessageHandle(),
+                                                                TBaseMessage::Create(iType, 0));
 }
 
 } // namespace
@@ -310,6 +319,7 @@ void TPlaybackControl::IncUpdateState() {
         TBasePlaybackControl::IncUpdateState();
         return;
     }
+    if (fDeferral.Defer([this] { PostToSelf(*this, kMsgRecalculate); })) return;
     // The playlist's own pass first: the steps read the start times it sets.
     TBasePlaybackControl::IncUpdateState();
     fRecalculating = true;
@@ -322,8 +332,7 @@ void TPlaybackControl::IncUpdateState() {
     fRecalculating = false;
     if (fPlaylistEmptyPending) {
         fPlaylistEmptyPending = false;
-        GetInstance()->GetMessageDispatcher()->PostMessage(GetMessageHandle(),
-                                                           TBaseMessage::Create(kMsgRunPlaylistEmpty, 0));
+        PostToSelf(*this, kMsgRunPlaylistEmpty);
     }
     // The update thread may have to wake sooner for a new next fixed time.
     if (fUpdateThread && !fUpdateThread->IsCurrentThread()) fUpdateThread->WakeUp();
@@ -417,12 +426,23 @@ void TPlaybackControl::JumpToFixedTime(TDateTime iDue, TDateTime iStartAt) {
 void TPlaybackControl::HandleMessage(const TRef<IBaseMessage>& iMessage) {
     LowerCurrentThreadPriority();
     const std::string type = iMessage->GetMessageType();
+    // The recalculation put off for a burst of changes runs before any
+    // message but those that tell of a change (recalculation_deferral.h).
+    const bool special = type == kMsgRunPlaylistEmpty || type == kMsgFileRead || type == kMsgExecute ||
+                         type == kMsgEventListEvent || type == kMsgRecalculate;
+    if (special && fDeferral.TakeDue(type == kMsgRecalculate)) {
+        TUpdateBracket bracket(*this);
+        Invalidate();
+    }
+    if (type == kMsgRecalculate) return;
     if (type == kMsgRunPlaylistEmpty) {
         RunPlaylistEmptyActions();
         return;
     }
+    // The finished file reads join outside the bracket; the rest of a huge
+    // one after what came meanwhile.
     if (type == kMsgFileRead) {
-        ApplyFileReads();
+        if (!fFileReader->JoinFinished(*this)) PostToSelf(*this, kMsgFileRead);
         return;
     }
     // Commands take the bracket themselves: those that read files do so
@@ -437,12 +457,12 @@ void TPlaybackControl::HandleMessage(const TRef<IBaseMessage>& iMessage) {
         RunEvent(iMessage);
         return;
     }
+    const TRecalculationDeferral::TScope deferring(fDeferral);
     TUpdateBracket bracket(*this);
-    if (type == kMsgPlayerControlChange) {
+    if (type == kMsgPlayerControlChange)
         Invalidate();
-    } else {
+    else
         TBasePlaybackControl::HandleMessage(iMessage);
-    }
 }
 
 // --- backtiming ----------------------------------------------------------------

@@ -33,6 +33,7 @@
 #include "playout/playback_snapshot.h"
 #include "playout/playlist_file_reader.h"
 #include "playout/playlist_player_control.h"
+#include "playout/recalculation_deferral.h"
 #include "playout/source_liquidator.h"
 
 namespace korvandi {
@@ -215,9 +216,6 @@ protected:
     // parser reads it. Called outside the bracket: each command takes it for
     // as long as it needs it.
     virtual void ExecuteCommand(const std::string& iCommand);
-    // The finished file reads join the list, oldest first; on the message
-    // thread, outside the bracket.
-    void ApplyFileReads();
 
     // Automation found nothing to play: warns once until an item is
     // inserted, tells the observers, and has the "playlist empty" action
@@ -337,6 +335,7 @@ private:
     bool fRanEmpty = false;
     bool fPlaylistEmptyPending = false;
     bool fRecalculating = false;
+    TRecalculationDeferral fDeferral;
     int32_t fMaxHistoryCount = 0;
     TTimeValue fGracePeriod = 0;
     bool fForceNext = false;

@@ -25,18 +25,6 @@ inline constexpr const char* kSomeItemsCausedErrors = "Some items caused errors.
 
 } // namespace
 
-void TPlaybackControl::ApplyFileReads() {
-    while (TPlaylistFileRead* read = fFileReader->Oldest()) {
-        if (!JoinFileRead(*this, *read)) {
-            // The rest after what came meanwhile.
-            GetInstance()->GetMessageDispatcher()->PostMessage(GetMessageHandle(),
-                                                               TBaseMessage::Create(kMsgFileRead, 0));
-            return;
-        }
-        fFileReader->DropOldest();
-    }
-}
-
 void TPlaybackControl::ExecuteCommand(const std::string& iCommand) {
     const TPlaybackCommand command = fCommandParser.Parse(iCommand);
     const std::string& filename = command.File;
@@ -104,7 +92,7 @@ void TPlaybackControl::ExecuteCommand(const std::string& iCommand) {
     case TPlaybackCommandKind::pckAddFile:
     case TPlaybackCommandKind::pckInsertFile:
         // Read on the reading thread; the items join the list in
-        // ApplyFileReads, in the order the commands came.
+        // the reader's JoinFinished, in the order the commands came.
         fFileReader->Queue(command.Kind, filename);
         break;
     case TPlaybackCommandKind::pckAllPlayers: {

@@ -160,6 +160,14 @@ void TPlaylistFileReader::DropOldest() {
     fDone.pop_front();
 }
 
+bool TPlaylistFileReader::JoinFinished(IPlaybackControl& iControl) {
+    while (TPlaylistFileRead* read = Oldest()) {
+        if (!JoinFileRead(iControl, *read)) return false;
+        DropOldest();
+    }
+    return true;
+}
+
 void TPlaylistFileReader::Cancel() {
     std::lock_guard lock(fLock);
     fStopped = true;

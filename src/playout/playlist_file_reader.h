@@ -76,6 +76,9 @@ public:
     // it is until DropOldest, which only its taker calls.
     TPlaylistFileRead* Oldest();
     void DropOldest();
+    // The finished reads join iControl, oldest first (JoinFileRead); false
+    // when one has slices left for a later turn of the message thread.
+    bool JoinFinished(IPlaybackControl& iControl);
     // Cancels the read under way (it ends at its next row) and every later
     // one; does not wait.
     void Cancel();
