@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <fmt/printf.h>
 
@@ -428,9 +429,9 @@ void TPlaybackControl::HandleMessage(const TRef<IBaseMessage>& iMessage) {
     const std::string type = iMessage->GetMessageType();
     // The recalculation put off for a burst of changes runs before any
     // message but those that tell of a change (recalculation_deferral.h).
-    const bool special = type == kMsgRunPlaylistEmpty || type == kMsgFileRead || type == kMsgExecute ||
-                         type == kMsgEventListEvent || type == kMsgRecalculate;
-    if (special && fDeferral.TakeDue(type == kMsgRecalculate)) {
+    const bool change = type == kMsgPlayerControlChange || type == kMsgPlayerControlStateChange ||
+                        type == kMsgChange || type == kMsgMetadataChange;
+    if (!change && fDeferral.TakeDue(type == kMsgRecalculate)) {
         TUpdateBracket bracket(*this);
         Invalidate();
     }
@@ -457,7 +458,8 @@ void TPlaybackControl::HandleMessage(const TRef<IBaseMessage>& iMessage) {
         RunEvent(iMessage);
         return;
     }
-    const TRecalculationDeferral::TScope deferring(fDeferral);
+    std::optional<TRecalculationDeferral::TScope> deferring;
+    if (change) deferring.emplace(fDeferral);
     TUpdateBracket bracket(*this);
     if (type == kMsgPlayerControlChange)
         Invalidate();

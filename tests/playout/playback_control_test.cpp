@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 #include "core/base/system_log.h"
 #include "core/config/configuration.h"
 #include "core/config/ini_file_configuration.h"
+#include "core/config/remote_controller.h"
+#include "core/object/base_message.h"
+#include "core/object/message_dispatcher.h"
 #include "platform/thread_registry.h"
 #include "playout/playback_control.h"
 #include "playout_fixture.h"
@@ -51,7 +56,21 @@ public:
     std::thread::id fCaller;
     std::atomic<uint64_t> fSourceLooks{0};
 
+    // The recalculations and commands from now on, in their order.
+    std::vector<std::string> Trace() {
+        std::lock_guard lock(fTraceMutex);
+        return std::exchange(fTrace, {});
+    }
+
 protected:
+    void Recalculate() override {
+        Note("recalculation");
+        TPlaybackControl::Recalculate();
+    }
+    void ExecuteCommand(const std::string& iCommand) override {
+        Note("command");
+        TPlaybackControl::ExecuteCommand(iCommand);
+    }
     TRef<IInterface> CreateMetadata(const TRef<IInterface>&) override {
         TRef<TCountingItemMetadata> metadata = CreateOwnedMetadata<TCountingItemMetadata>();
         metadata->fLooks = &fSourceLooks;
@@ -61,6 +80,14 @@ protected:
         if (std::this_thread::get_id() == fCaller) fEmptyRanOnCaller = true;
         ++fEmptyRuns;
     }
+
+private:
+    void Note(const std::string& iWhat) {
+        std::lock_guard lock(fTraceMutex);
+        fTrace.push_back(iWhat);
+    }
+    std::mutex fTraceMutex;
+    std::vector<std::string> fTrace;
 };
 const TClassInfo TProbePlaybackControl::ClassInfo =
     TClassInfo::Of<TProbePlaybackControl>("TProbePlaybackControl").Queue(TQueueKind::qkThread);
@@ -158,6 +185,31 @@ TEST_F(PlaybackControlTest, SettingsPlayersAndTheirRange) {
     EXPECT_EQ(third->GetState(), psEmpty);
     third.Reset();
     fInstance->fConfig.Reset();
+}
+
+// Players send their changes in bursts (a load, a start, an end, and the
+// echoes of what the recalculation did): a long list would be recalculated
+// once per message. A burst is worked in once, after its last message, and
+// before a command that came behind it.
+TEST_F(PlaybackControlTest, ABurstOfPlayerChangesIsRecalculatedOnceAndBeforeTheNextCommand) {
+    TProbePlaybackControl& control = Control();
+    RunUntilIdle();
+    TRef<IMessageDispatcher> dispatcher = Instance()->GetMessageDispatcher();
+    auto changes = [&](int iCount) {
+        for (int i = 0; i < iCount; ++i)
+            dispatcher->PostMessage(control.GetMessageHandle(), TBaseMessage::Create(kMsgPlayerControlChange, 0));
+    };
+    control.Trace();
+    changes(20);
+    RunUntilIdle();
+    EXPECT_EQ(control.Trace(), std::vector<std::string>{"recalculation"});
+
+    changes(20);
+    dispatcher->PostMessage(control.GetMessageHandle(),
+                            TBaseMessage::CreateWithData(kMsgExecute, {TVariant(std::string("NO SUCH COMMAND"))}));
+    changes(1);
+    RunUntilIdle();
+    EXPECT_EQ(control.Trace(), (std::vector<std::string>{"recalculation", "command", "recalculation"}));
 }
 
 TEST_F(PlaybackControlTest, PrebuffersTheNextFiveItemsNoPlayerHolds) {
