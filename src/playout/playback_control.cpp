@@ -430,7 +430,8 @@ void TPlaybackControl::HandleMessage(const TRef<IBaseMessage>& iMessage) {
     // The recalculation put off for a burst of changes runs before any
     // message but those that tell of a change (recalculation_deferral.h).
     const bool change = type == kMsgPlayerControlChange || type == kMsgPlayerControlStateChange ||
-                        type == kMsgChange || type == kMsgMetadataChange;
+                        type == kMsgPlayerControlStart || type == kMsgPlayerControlStop || type == kMsgChange ||
+                        type == kMsgMetadataChange;
     if (!change && fDeferral.TakeDue(type == kMsgRecalculate)) {
         TUpdateBracket bracket(*this);
         Invalidate();

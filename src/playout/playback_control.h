@@ -33,7 +33,6 @@
 #include "playout/playback_snapshot.h"
 #include "playout/playlist_file_reader.h"
 #include "playout/playlist_player_control.h"
-#include "playout/recalculation_deferral.h"
 #include "playout/source_liquidator.h"
 
 namespace korvandi {
@@ -335,7 +334,6 @@ private:
     bool fRanEmpty = false;
     bool fPlaylistEmptyPending = false;
     bool fRecalculating = false;
-    TRecalculationDeferral fDeferral;
     int32_t fMaxHistoryCount = 0;
     TTimeValue fGracePeriod = 0;
     bool fForceNext = false;

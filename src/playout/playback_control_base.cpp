@@ -186,6 +186,7 @@ bool TBasePlaybackControl::PrebufferStep() {
     changeStatus({}, {pisfPrebuffering});
     if (BeingDestroyed() || fPrebufferThread->Terminated()) return false;
 
+    const TRecalculationDeferral::TScope deferring(fDeferral);
     TUpdateBracket bracket(*this);
     // The list may have changed while the source was built.
     const int index = IndexOf(item);

@@ -13,6 +13,7 @@
 #include "core/base/enums_player.h"
 #include "core/base/simple_thread.h"
 #include "playlist/playlist.h"
+#include "playout/recalculation_deferral.h"
 #include "playout/source_control.h"
 
 namespace korvandi {
@@ -106,6 +107,10 @@ protected:
     // Ends one of the object's threads and lets go of it under the lock, since
     // brackets closing on other threads wake it through that pointer.
     void StopThread(std::unique_ptr<TSimpleThread>& ioThread);
+
+    // What the derived class puts off of its recalculation; the prebuffer
+    // thread hands a built source over inside a scope of it.
+    TRecalculationDeferral fDeferral;
 
 private:
     // Marks the item as one whose file failed to load (the row's error
