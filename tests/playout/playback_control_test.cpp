@@ -206,7 +206,7 @@ TEST_F(PlaybackControlTest, ABurstOfPlayerChangesIsRecalculatedOnceAndBeforeTheN
 
     changes(20);
     dispatcher->PostMessage(control.GetMessageHandle(),
-                            TBaseMessage::CreateWithData(kMsgExecute, {TVariant(std::string("NO SUCH COMMAND"))}));
+                            TBaseMessage::CreateWithData(kMsgExecute, {TVariant(std::string("NO SUCH COMMAND"))}, 0));
     changes(1);
     RunUntilIdle();
     EXPECT_EQ(control.Trace(), (std::vector<std::string>{"recalculation", "command", "recalculation"}));
