@@ -200,14 +200,22 @@ TEST_F(PlaybackControlTest, ABurstOfPlayerChangesIsRecalculatedOnceAndBeforeTheN
             dispatcher->PostMessage(control.GetMessageHandle(), TBaseMessage::Create(kMsgPlayerControlChange, 0));
     };
     control.Trace();
-    changes(20);
+    {
+        // The whole burst is queued before the message thread gets through
+        // the first message, as when a player's changes are quicker than it.
+        TUpdateBracket hold(control);
+        changes(20);
+    }
     RunUntilIdle();
     EXPECT_EQ(control.Trace(), std::vector<std::string>{"recalculation"});
 
-    changes(20);
-    dispatcher->PostMessage(control.GetMessageHandle(),
-                            TBaseMessage::CreateWithData(kMsgExecute, {TVariant(std::string("NO SUCH COMMAND"))}, 0));
-    changes(1);
+    {
+        TUpdateBracket hold(control);
+        changes(20);
+        dispatcher->PostMessage(control.GetMessageHandle(),
+                                TBaseMessage::CreateWithData(kMsgExecute, {TVariant(std::string("NO SUCH COMMAND"))}, 0));
+        changes(1);
+    }
     RunUntilIdle();
     EXPECT_EQ(control.Trace(), (std::vector<std::string>{"recalculation", "command", "recalculation"}));
 }
