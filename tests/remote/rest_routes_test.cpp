@@ -100,15 +100,19 @@ protected:
         control->GetPlayer(1)->Open(fItems[1], nullptr);
         RunUntilIdle();
     }
-    // The golden text with the items' ids filled in.
+    // The golden text with the items' ids filled in, and the list's version:
+    // how many recalculations the filling took depends on how the list's
+    // message thread met its bursts of changes.
     std::string Expected(const std::string& iName) {
         std::string text = Golden(iName);
-        for (size_t i = 0; i < fItems.size(); ++i) {
-            const std::string key = "{ID" + std::to_string(i) + "}";
-            const std::string id = fmt::format("{:016X}", static_cast<uint64_t>(fItems[i]->GetObjectID()));
-            for (size_t at = text.find(key); at != std::string::npos; at = text.find(key))
-                text.replace(at, key.size(), id);
-        }
+        auto fill = [&](const std::string& iKey, const std::string& iValue) {
+            for (size_t at = text.find(iKey); at != std::string::npos; at = text.find(iKey))
+                text.replace(at, iKey.size(), iValue);
+        };
+        for (size_t i = 0; i < fItems.size(); ++i)
+            fill("{ID" + std::to_string(i) + "}",
+                 fmt::format("{:016X}", static_cast<uint64_t>(fItems[i]->GetObjectID())));
+        fill("{Version}", std::to_string(Control()->GetUpdateState()));
         return text;
     }
 
