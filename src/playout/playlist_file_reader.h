@@ -6,8 +6,8 @@
 // playlist takes its time, and the control's message thread, which starts
 // the next item when one ends, must never wait for it. Each finished read is
 // kept in that order, and the owner is told (on the reading thread) that one
-// is there; it takes them with Oldest and DropOldest and lets them join the
-// playlist.
+// is there; on its message thread it lets them join the playlist with
+// JoinFinished.
 //
 // Stop cancels the read under way (the readers look between rows), drops
 // the rest and waits for the thread: it is called before the playlist, the
@@ -71,13 +71,9 @@ public:
 
     // Queues the read of a file command's file; nothing once stopped.
     void Queue(TPlaybackCommandKind iKind, const std::string& iFile);
-    // The oldest finished read not yet dropped; none while it is still being
-    // read (the later ones wait behind it) and once stopped. It stays where
-    // it is until DropOldest, which only its taker calls.
-    TPlaylistFileRead* Oldest();
-    void DropOldest();
     // The finished reads join iControl, oldest first (JoinFileRead); false
-    // when one has slices left for a later turn of the message thread.
+    // when one has slices left for a later turn of the message thread. Only
+    // the owner's message thread calls it.
     bool JoinFinished(IPlaybackControl& iControl);
     // Cancels the read under way (it ends at its next row) and every later
     // one; does not wait.
@@ -86,6 +82,11 @@ public:
     void Stop();
 
 private:
+    // The oldest finished read not yet dropped; none while it is still being
+    // read (the later ones wait behind it) and once stopped. It stays where
+    // it is until DropOldest.
+    TPlaylistFileRead* Oldest();
+    void DropOldest();
     void Loop();
     TPlaylistFileRead Read(TPlaybackCommandKind iKind, const std::string& iFile);
 
