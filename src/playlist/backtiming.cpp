@@ -85,6 +85,8 @@ namespace {
 struct TBacktimingEntry {
     IPlaylistItem* Item;
     TPlaylistItemMetadata* Metadata;
+    // The metadata's values as the pass found them, then as it works them out.
+    TPlaylistItemMetadata::TDerivedTiming Times;
     TPlaylistItemState State;
     TTiming Timing = timNormal;
     TPlaylistItemCapabilities Capabilities;
@@ -142,7 +144,7 @@ void TBacktimingPass::Step(int iIndex) {
     if (entry.State == pisPlaying) {
         PlacePlaying(iIndex, player);
     } else if (entry.State == pisHistory) {
-        entry.Start = entry.Metadata->GetStartTime(sttStarted);
+        entry.Start = entry.Times.StartTimes[sttStarted];
         entry.Flags.Exclude(pisfFixedStart);
     } else if (!ChainIntact || entry.Timing == timExcluded) {
         entry.Start = kUnknownStartTime;
@@ -168,7 +170,6 @@ void TBacktimingPass::Step(int iIndex) {
 void TBacktimingPass::Account(int iIndex) {
     TBacktimingEntry& entry = fEntries[iIndex];
     IPlaylistItem& item = *entry.Item;
-    TPlaylistItemMetadata& metadata = *entry.Metadata;
     const bool last = iIndex == static_cast<int>(fEntries.size()) - 1;
     EffectiveDuration += entry.Length;
     Duration += last ? item.GetHearableDuration() : entry.Length;
@@ -176,24 +177,24 @@ void TBacktimingPass::Account(int iIndex) {
         ++RemainingCount;
         ActiveDuration += entry.Length;
     }
-    metadata.SetOffset(fOffset);
+    entry.Times.Offset = fOffset;
     fOffset += entry.Length;
     entry.Underrun = 0;
-    metadata.SetCalculatedDuration(cdtRemaining, item.GetDuration());
+    entry.Times.CalculatedDurations[cdtRemaining] = item.GetDuration();
     entry.Flags.Exclude(pisfFixedStart).Exclude(pisfFixedStartWait).Exclude(pisfOverflow);
-    metadata.SetStartTime(sttSinceLastBreak, fLastBreak ? Running - *fLastBreak : kUnknownStartTime);
+    entry.Times.StartTimes[sttSinceLastBreak] = fLastBreak ? Running - *fLastBreak : kUnknownStartTime;
     if (CachedCast<IBreakPlaylistItem>(&item)) fLastBreak = Running;
 }
 
 // A playing item sets the clock: the rest follows its end.
 void TBacktimingPass::PlacePlaying(int iIndex, const TItemPlayerInfo& iPlayer) {
     TBacktimingEntry& entry = fEntries[iIndex];
-    entry.Start = entry.Metadata->GetStartTime(sttStarted);
+    entry.Start = entry.Times.StartTimes[sttStarted];
     entry.Flags.Exclude(pisfFixedStart);
     const TTimeValue toPlay = entry.Item->GetEffectivePlaybackEnd() - iPlayer.StartPosition;
     Running = entry.Start + Days(toPlay);
     Absolute = true;
-    if (fOptions.Contains(btoLive)) entry.Metadata->SetCalculatedDuration(cdtRemaining, toPlay);
+    if (fOptions.Contains(btoLive)) entry.Times.CalculatedDurations[cdtRemaining] = toPlay;
     // What is still waiting above a playing item was skipped.
     for (int j = 0; j < iIndex; ++j)
         if (fEntries[j].State == pisNormal) {
@@ -293,19 +294,14 @@ void TPlaylist::UpdateBacktiming(TDateTime iReference) {
     const int count = GetCount();
     std::vector<TBacktimingEntry> entries;
     entries.reserve(count);
+    // Each metadata object that changed reports its changes once, as it is stored.
     auto store = [&] {
         for (TBacktimingEntry& entry : entries) {
-            entry.Metadata->SetStartTime(sttCalculated, entry.Start);
-            entry.Metadata->SetCalculatedDuration(cdtUnderrun, entry.Underrun);
-            entry.Metadata->SetStatusFlags(entry.Flags);
+            entry.Times.StartTimes[sttCalculated] = entry.Start;
+            entry.Times.CalculatedDurations[cdtUnderrun] = entry.Underrun;
+            entry.Times.StatusFlags = entry.Flags;
+            entry.Metadata->SetDerivedTiming(entry.Times);
         }
-    };
-    auto closeAll = [&] {
-        for (TBacktimingEntry& entry : entries)
-            try {
-                entry.Metadata->EndUpdate();
-            } catch (...) {
-            }
     };
 
     TBacktimingPass pass(entries, GetBacktimingOptions(), now, fBacktimingBaseTime, absolute,
@@ -317,20 +313,19 @@ void TPlaylist::UpdateBacktiming(TDateTime iReference) {
         fRemainingCount = pass.RemainingCount;
     };
     try {
-        // Each metadata object reports its changes once, when the pass ends.
         for (int i = 0; i < count; ++i) {
             TPlaylistItemMetadata& metadata = MetadataUnlocked(i);
-            IPlaylistItem& item = ItemUnlocked(i);
-            metadata.BeginUpdate();
-            entries.push_back(TBacktimingEntry{&item,
+            const TPlaylistItemMetadata::TDerivedTiming times = metadata.GetDerivedTiming();
+            entries.push_back(TBacktimingEntry{&ItemUnlocked(i),
                                                &metadata,
+                                               times,
                                                metadata.GetState(),
                                                timNormal,
                                                {},
                                                0,
-                                               metadata.GetStartTime(sttCalculated),
-                                               metadata.GetCalculatedDuration(cdtUnderrun),
-                                               metadata.GetStatusFlags()});
+                                               times.StartTimes[sttCalculated],
+                                               times.CalculatedDurations[cdtUnderrun],
+                                               times.StatusFlags});
         }
         for (int i = 0; i < count; ++i)
             pass.Step(i);
@@ -356,10 +351,8 @@ void TPlaylist::UpdateBacktiming(TDateTime iReference) {
             store();
         } catch (...) {
         }
-        closeAll();
         throw;
     }
-    closeAll();
 }
 
 } // namespace korvandi

@@ -1,7 +1,9 @@
 #include "playlist/playlist_item_metadata.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "core/object/base_list.h"
 #include "playlist/items/envelope.h"
@@ -121,6 +123,29 @@ void TPlaylistItemMetadata::SetCalculatedDuration(TCalculatedDurationType iType,
     Store(fTiming.CalculatedDurations[CheckedIndex(iType, kCalculatedDurationTypeCount)], iValue);
 }
 
+namespace {
+
+bool SameBits(double iA, double iB) {
+    return std::bit_cast<uint64_t>(iA) == std::bit_cast<uint64_t>(iB);
+}
+
+template <size_t N> bool SameBits(const std::array<double, N>& iA, const std::array<double, N>& iB) {
+    for (size_t i = 0; i < N; ++i)
+        if (!SameBits(iA[i], iB[i])) return false;
+    return true;
+}
+
+} // namespace
+
+void TPlaylistItemMetadata::SetDerivedTiming(const TDerivedTiming& iValue) {
+    const TDerivedTiming current = GetLocked(fTiming);
+    if (SameBits(current.Offset, iValue.Offset) && current.StatusFlags == iValue.StatusFlags &&
+        SameBits(current.StartTimes, iValue.StartTimes) &&
+        SameBits(current.CalculatedDurations, iValue.CalculatedDurations))
+        return;
+    Store(fTiming, iValue);
+}
+
 void TPlaylistItemMetadata::DoBeginUpdate() {
     TPersistentPlaylistItemMetadata::DoBeginUpdate();
     fSnapshot = fTiming;
@@ -129,11 +154,18 @@ void TPlaylistItemMetadata::DoBeginUpdate() {
 void TPlaylistItemMetadata::DoEndUpdate() {
     TPersistentPlaylistItemMetadata::DoEndUpdate();
     uint32_t flags = 0;
-    if (!SameValue(fTiming.Offset, fSnapshot.Offset) || !(fTiming.StatusFlags == fSnapshot.StatusFlags) ||
-        !SameValues(fTiming.CalculatedDurations, fSnapshot.CalculatedDurations))
-        flags |= cdMDStatus;
+    const bool offset = !SameValue(fTiming.Offset, fSnapshot.Offset);
+    const bool status = !(fTiming.StatusFlags == fSnapshot.StatusFlags) ||
+                        !SameValues(fTiming.CalculatedDurations, fSnapshot.CalculatedDurations);
+    fOffsetOnly = offset && !status;
+    if (offset || status) flags |= cdMDStatus;
     if (!SameValues(fTiming.StartTimes, fSnapshot.StartTimes)) flags |= cdMDBacktiming;
     if (flags != 0) AddChangeFlags(flags);
+}
+
+uint32_t TPlaylistItemMetadata::DetailsForOwner(uint32_t iFlags) {
+    if (fOffsetOnly && (iFlags & cdMDStatus) != 0) iFlags = (iFlags & ~cdMDStatus) | cdMDBacktiming;
+    return iFlags;
 }
 
 void TPlaylistItemMetadata::AssignContent(const TRef<IPersistentListItem>& iItem) {

@@ -139,28 +139,42 @@ public:
     TTimeValue GetCalculatedDuration(TCalculatedDurationType iType) override;
     void SetCalculatedDuration(TCalculatedDurationType iType, TTimeValue iValue) override;
 
-protected:
-    // Takes the snapshot when the outermost bracket opens.
-    void DoBeginUpdate() override;
-    // Adds cdMDStatus / cdMDBacktiming for what differs from the snapshot.
-    void DoEndUpdate() override;
-    // Beside the persistent fields only the real start (sttStarted) is
-    // copied: the receiving list recomputes the rest.
-    void AssignContent(const TRef<IPersistentListItem>& iItem) override;
-
-private:
-    struct TTiming {
+    // What a backtiming pass works out, read and written whole: a pass over
+    // a long list reads each item's once and writes only those that differ.
+    struct TDerivedTiming {
         TTimeValue Offset = 0;
         TPlaylistItemStatusFlags StatusFlags;
         std::array<TDateTime, kStartTimeTypeCount> StartTimes{kUnknownStartTime, kUnknownStartTime,
                                                               kUnknownStartTime, kUnknownStartTime};
         std::array<TTimeValue, kCalculatedDurationTypeCount> CalculatedDurations{};
     };
+    TDerivedTiming GetDerivedTiming() { return GetLocked(fTiming); }
+    // Stores iValue in one bracket when some value differs at all (the
+    // bracket's close tells what differs beyond the tolerance); nothing
+    // otherwise.
+    void SetDerivedTiming(const TDerivedTiming& iValue);
+
+protected:
+    // Takes the snapshot when the outermost bracket opens.
+    void DoBeginUpdate() override;
+    // Adds cdMDStatus / cdMDBacktiming for what differs from the snapshot.
+    void DoEndUpdate() override;
+    // An offset is a place on the list's time line, as a start time is: when
+    // the offset is all that changed, the list hears of it as of a start time
+    // (one notice for the whole list, not one per item when the top item goes).
+    uint32_t DetailsForOwner(uint32_t iFlags) override;
+    // Beside the persistent fields only the real start (sttStarted) is
+    // copied: the receiving list recomputes the rest.
+    void AssignContent(const TRef<IPersistentListItem>& iItem) override;
+
+private:
     // Stores iValue in ioField inside a bracket.
     template <class T> void Store(T& ioField, const T& iValue);
 
-    TTiming fTiming;
-    TTiming fSnapshot;
+    TDerivedTiming fTiming;
+    TDerivedTiming fSnapshot;
+    // The last close found a new offset and no other status change.
+    bool fOffsetOnly = false;
 };
 
 // Adds the persistent metadata to an item element of a playlist document, as

@@ -214,7 +214,7 @@ TRef<IPlaylistPlayerControl> TPlaybackControl::GetPlayer(int iIndex) {
 int TPlaybackControl::PlayerOfItemUnlocked(const IPlaylistItem* iItem) const {
     if (!iItem) return -1;
     for (size_t i = 0; i < fPlayers.size(); ++i)
-        if (fPlayers[i]->GetItem().Get() == iItem) return static_cast<int>(i);
+        if (fPlayers[i]->ItemUnderLock() == iItem) return static_cast<int>(i);
     return -1;
 }
 

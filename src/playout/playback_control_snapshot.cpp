@@ -11,13 +11,25 @@
 
 namespace korvandi {
 
+namespace {
+
+// The first place of iItem when it stood before iIndex, else -1; notes iIndex
+// as its first place then.
+int EarlierPlace(std::unordered_map<const IPlaylistItem*, int>& ioFirst, const IPlaylistItem& iItem, int iIndex) {
+    const auto [at, added] = ioFirst.try_emplace(&iItem, iIndex);
+    return added ? -1 : at->second;
+}
+
+} // namespace
+
 TPlaybackSnapshot TPlaybackControl::Snapshot(TSnapshotParts iParts) {
     TPlaybackSnapshot result;
-    // The first place of each item, when the items are read.
+    // The first place of each item, when some item may stand there twice.
     std::unordered_map<const IPlaylistItem*, int> first;
+    const bool repeats = iParts != TSnapshotParts::spPlayers && MayRepeatItems();
     if (iParts != TSnapshotParts::spPlayers) {
         const int count = CountUnlocked();
-        first.reserve(static_cast<size_t>(count));
+        if (repeats) first.reserve(static_cast<size_t>(count));
         std::unordered_set<const IPlaylistItem*> linked;
         for (const TRef<IPlaylistItem>& item : fLinkedItems)
             linked.insert(item.Get());
@@ -26,7 +38,7 @@ TPlaybackSnapshot TPlaybackControl::Snapshot(TSnapshotParts iParts) {
             IPlaylistItem& item = ItemUnlocked(i);
             TPlaylistItemMetadata& metadata = MetadataUnlocked(i);
             TItemView view;
-            if (const auto [at, added] = first.try_emplace(&item, i); !added) view.First = at->second;
+            if (repeats) view.First = EarlierPlace(first, item, i);
             view.State = metadata.GetState();
             view.Status = metadata.GetStatusFlags();
             view.Options = item.GetOptions();
@@ -47,7 +59,7 @@ TPlaybackSnapshot TPlaybackControl::Snapshot(TSnapshotParts iParts) {
     for (const TRef<TOrdinaryPlayerControl>& player : fPlayers) {
         TPlayerView view = PlayerView(*player);
         if (view.HasItem) {
-            if (iParts == TSnapshotParts::spPlayers) {
+            if (iParts == TSnapshotParts::spPlayers || !repeats) {
                 view.Item = IndexOf(player->GetItem());
             } else if (const auto at = first.find(player->GetItem().Get()); at != first.end()) {
                 view.Item = at->second;

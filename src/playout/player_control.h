@@ -132,6 +132,8 @@ public:
 
     TPlayerState GetState() override { return GetLocked(fState); }
     TRef<IPlaylistItem> GetItem() override { return GetLocked(fItem); }
+    // The item, for a caller that holds the lock the player shares.
+    const IPlaylistItem* ItemUnderLock() const { return fItem.Get(); }
     std::string GetCaption() override { return GetLocked(fCaption); }
     void SetCaption(const std::string& iValue) override { SetChanged(fCaption, iValue, cdPOther); }
     TColor GetColor() override { return GetLocked(fColor); }

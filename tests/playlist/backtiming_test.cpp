@@ -403,6 +403,48 @@ TEST_F(PlaylistFixture, ChangesRecalculateAndAnnounceOnce) {
     EXPECT_EQ(temporary->GetStartTime(0, sttCalculated), kUnknownStartTime);
 }
 
+// Taking the top item away moves every other item's offset: the list tells
+// of it once, with the start times, not once per item. A status change of
+// one item is still told of that item; the metadata's own message names the
+// new offset as a status change.
+TEST_F(PlaylistFixture, NewOffsetsAreToldOnceForTheListAndOtherStatusChangesPerItem) {
+    constexpr int kCount = 50;
+    fList->SetBaseTime(TimeOfDay(10));
+    for (int i = 0; i < kCount; ++i)
+        fList->Add(File("item", 60));
+    RunUntilIdle();
+    TTestObserver list(fInstance->Dispatcher());
+    fList->AddObserver(list.Handle());
+    TTestObserver last(fInstance->Dispatcher());
+    TRef<IObservable> lastMetadata = Supports<IObservable>(fList->GetListItemMetadata(kCount - 1));
+    lastMetadata->AddObserver(last.Handle());
+
+    fList->Delete(0);
+    RunUntilIdle();
+    EXPECT_EQ(fList->GetMetadata(kCount - 2)->GetOffset(), 60.0 * (kCount - 2));
+    auto of = [](const std::vector<std::string>& iGot, const std::string& iType) {
+        std::vector<std::string> result;
+        for (const std::string& message : iGot)
+            if (message.rfind(iType + " ", 0) == 0) result.push_back(message);
+        return result;
+    };
+    EXPECT_EQ(of(list.Got(), kMsgPlaylistMetadataChange), std::vector<std::string>{});
+    const std::vector<std::string> changes = of(list.Got(), kMsgPlaylistChange);
+    ASSERT_EQ(changes.size(), 1u);
+    const uint32_t flags = static_cast<uint32_t>(std::stoul(changes[0].substr(changes[0].find(' ') + 1)));
+    EXPECT_TRUE(flags & cdPLBacktiming) << changes[0];
+    EXPECT_EQ(last.Got(), (std::vector<std::string>{std::string(kMsgMetadataChange) + " " +
+                                                    std::to_string(cdMDStatus | cdMDBacktiming)}));
+
+    fList->GetMetadata(3)->SetStatusFlags({pisfError});
+    RunUntilIdle();
+    const std::vector<std::string> status = of(list.Got(), kMsgPlaylistMetadataChange);
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ(status[0].substr(status[0].rfind(' ') + 1), std::to_string(cdMDStatus));
+    lastMetadata->RemoveObserver(last.Handle());
+    fList->RemoveObserver(list.Handle());
+}
+
 // A change of every item (a mass edit) reaches the list as a burst of
 // messages in one batch of the dispatcher: the list recalculates and
 // announces once, at the last of them, and ends where a fresh calculation

@@ -51,8 +51,10 @@ void TBaseList::StoreEntry(int iIndex, TEntry iEntry, IObservable* iObservable) 
         fEntries.insert(iIndex, std::move(iEntry));
     }
     if (observable) {
-        ++fItemsByID.try_emplace(itemID, TObservedItem{observable, 0}).first->Count;
+        if (++fItemsByID.try_emplace(itemID, TObservedItem{observable, 0}).first->Count > 1) ++fRepeatedPlaces;
         if (metadataID >= 0) fItemsByMetadataID[metadataID] = observable;
+    } else {
+        ++fUncountedPlaces;
     }
 }
 
@@ -63,8 +65,14 @@ TBaseList::TEntry TBaseList::TakeEntry(int iIndex) {
         entry = std::move(fEntries[iIndex]);
         fEntries.erase(iIndex);
     }
-    if (TObservedItem* found = fItemsByID.find(entry.ItemID); found && --found->Count == 0)
-        fItemsByID.erase(entry.ItemID);
+    if (TObservedItem* found = fItemsByID.find(entry.ItemID)) {
+        if (--found->Count == 0)
+            fItemsByID.erase(entry.ItemID);
+        else
+            --fRepeatedPlaces;
+    } else {
+        --fUncountedPlaces;
+    }
     if (entry.MetadataID >= 0) fItemsByMetadataID.erase(entry.MetadataID);
     return entry;
 }
@@ -335,6 +343,7 @@ void TBaseList::BeforeDestruction() {
     }
     fItemsByID.clear();
     fItemsByMetadataID.clear();
+    fRepeatedPlaces = fUncountedPlaces = 0;
     fLock->EndWrite();
     // Released outside the lock: an item may go with its last reference.
     entries.clear();

@@ -182,6 +182,10 @@ protected:
     IObservable* FindItemByObjectID(TObjectID iID) const;
     IObservable* FindItemByMetadataObjectID(TObjectID iMetadataID) const;
     int IndexOfObjectID(TObjectID iID) const;
+    // Whether some item may stand in the list more than once: an observable
+    // item that does, or an item that is not observable (its places are not
+    // counted). False lets a reader take each place for the item's only one.
+    bool MayRepeatItems() const { return fRepeatedPlaces > 0 || fUncountedPlaces > 0; }
     // Calls iVisit(item, metadata) for every entry in order, under the lock.
     template <class F> void ForEachEntry(F&& iVisit) const {
         for (const TEntry& entry : fEntries)
@@ -217,6 +221,10 @@ private:
     mutable std::mutex fArrayLock;
     // Under the list's lock.
     TFlatMap<TObjectID, TObservedItem> fItemsByID;
+    // Places of observable items beyond each item's first, and places of
+    // items that are not observable; kept with fItemsByID.
+    int fRepeatedPlaces = 0;
+    int fUncountedPlaces = 0;
     TFlatMap<TObjectID, IObservable*> fItemsByMetadataID;
 };
 

@@ -76,7 +76,7 @@ void TPersistentListItemMetadata::NotifyChange() {
     // The list is alive while the link is set: it clears the link under the
     // shared lock before it goes, and this runs under that lock.
     TPersistentList* owner = fOwner.load(std::memory_order_acquire);
-    if (owner && flags != 0) owner->ReportMetadataChange(flags, GetObjectID());
+    if (owner && flags != 0) owner->ReportMetadataChange(DetailsForOwner(flags), GetObjectID());
 }
 
 TRef<IXMLElement> TPersistentListItemMetadata::SaveXMLContent(const TRef<IXMLDocument>& iDocument) {

@@ -86,6 +86,9 @@ protected:
     // Announces, then reports a change to the owning list, in this thread and
     // under the shared lock.
     void NotifyChange() override;
+    // The change details the owning list is told of; the metadata's own
+    // observers get them all.
+    virtual uint32_t DetailsForOwner(uint32_t iFlags) { return iFlags; }
     // An element named by GetXMLNodeName; derived classes add their attributes.
     TRef<IXMLElement> SaveXMLContent(const TRef<IXMLDocument>& iDocument) override;
 
