@@ -28,7 +28,7 @@ TAssistPlayerAction TAssistPlanner::PlayerAction(const TPlayerView& iPlayer, boo
 TLinkedNext TAssistPlanner::LinkedNext(const TPlaybackSnapshot& iSnapshot, int iPlayer) const {
     const TPlayerView& player = iSnapshot.Players[static_cast<size_t>(iPlayer)];
     const int index = player.Item;
-    if (index < 0 || !iSnapshot.Items[static_cast<size_t>(index)].Options.Contains(pioLinked)) return {};
+    if (index < 0 || !iSnapshot.Item(index).Options.Contains(pioLinked)) return {};
     const int next = iSnapshot.NextActiveAfter(index);
     if (next < 0) return {};
     TLinkedNext result;
@@ -56,7 +56,7 @@ TLinkChanges TAssistPlanner::LinkChanges(const TPlaybackSnapshot& iSnapshot) con
     };
     const int players = static_cast<int>(state.Players.size());
     for (int i = 0; i < state.Count(); ++i) {
-        const TItemView& item = state.Items[static_cast<size_t>(i)];
+        const TItemView& item = state.Item(i);
         if (item.State == pisHistory) continue;
         const bool linked = item.Options.Contains(pioLinked);
         if (linked && !item.WasLinked) {
@@ -76,7 +76,7 @@ TLinkChanges TAssistPlanner::LinkChanges(const TPlaybackSnapshot& iSnapshot) con
     for (const TPlayerView& player : state.Players) {
         std::optional<bool> fadeOut;
         if (player.Item >= 0)
-            fadeOut = state.Items[static_cast<size_t>(player.Item)].Options.Contains(pioLinked);
+            fadeOut = state.Item(player.Item).Options.Contains(pioLinked);
         result.AutoFadeOut.push_back(fadeOut);
     }
     return result;
@@ -84,9 +84,10 @@ TLinkChanges TAssistPlanner::LinkChanges(const TPlaybackSnapshot& iSnapshot) con
 
 std::vector<bool> TAssistPlanner::LinkChain(const TPlaybackSnapshot& iSnapshot) const {
     std::vector<bool> result;
-    result.reserve(iSnapshot.Items.size());
+    result.reserve(static_cast<size_t>(iSnapshot.Count()));
     bool afterLinked = false;
-    for (const TItemView& item : iSnapshot.Items) {
+    for (int i = 0; i < iSnapshot.Count(); ++i) {
+        const TItemView& item = iSnapshot.Item(i);
         if (item.State == pisHistory) {
             result.push_back(false);
             continue;

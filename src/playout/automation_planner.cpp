@@ -28,7 +28,7 @@ const TPlayerView& PlayerAt(const TPlaybackSnapshot& iSnapshot, int iPlayer) {
 }
 
 const TItemView& ItemAt(const TPlaybackSnapshot& iSnapshot, int iItem) {
-    return iSnapshot.Items[static_cast<size_t>(iItem)];
+    return iSnapshot.Item(iItem);
 }
 
 // Whether the item at iItem is the one named by its first place iFirst.

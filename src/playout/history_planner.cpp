@@ -16,13 +16,11 @@ bool Kept(const TPlaybackSnapshot& iSnapshot, int iIndex) {
 
 std::vector<int> THistoryPlanner::CleanUpHistory(const TPlaybackSnapshot& iSnapshot, int iMaxHistoryCount,
                                                  bool iTopOnly) const {
-    int played = 0;
-    for (const TItemView& item : iSnapshot.Items)
-        if (item.State == pisHistory) ++played;
+    int played = iSnapshot.HistoryCount();
     std::vector<int> result;
     for (int i = 0; i < iSnapshot.Count(); ++i) {
         if (iMaxHistoryCount != 0 && iMaxHistoryCount >= played) break;
-        if (iSnapshot.Items[static_cast<size_t>(i)].State != pisHistory) {
+        if (iSnapshot.Item(i).State != pisHistory) {
             if (iTopOnly) break;
             continue;
         }
@@ -34,11 +32,11 @@ std::vector<int> THistoryPlanner::CleanUpHistory(const TPlaybackSnapshot& iSnaps
 
 std::vector<int> THistoryPlanner::NonPlayablesToRetire(const TPlaybackSnapshot& iSnapshot) const {
     int i = 0;
-    while (i < iSnapshot.Count() && iSnapshot.Items[static_cast<size_t>(i)].State == pisHistory)
+    while (i < iSnapshot.Count() && iSnapshot.Item(i).State == pisHistory)
         ++i;
     std::vector<int> result;
     for (; i < iSnapshot.Count(); ++i) {
-        const TItemView& item = iSnapshot.Items[static_cast<size_t>(i)];
+        const TItemView& item = iSnapshot.Item(i);
         if (item.Playable) break;
         if (item.Options.Contains(pioDontMoveToHistory) || item.State == pisHistory) continue;
         result.push_back(i);

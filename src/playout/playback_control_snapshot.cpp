@@ -3,6 +3,9 @@
 // the bracket; the planners decide from it, the playback control carries
 // the decisions out.
 
+#include <algorithm>
+#include <cassert>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -13,58 +16,87 @@ namespace korvandi {
 
 namespace {
 
-// The first place of iItem when it stood before iIndex, else -1; notes iIndex
-// as its first place then.
-int EarlierPlace(std::unordered_map<const IPlaylistItem*, int>& ioFirst, const IPlaylistItem& iItem, int iIndex) {
-    const auto [at, added] = ioFirst.try_emplace(&iItem, iIndex);
-    return added ? -1 : at->second;
-}
+// The items of a playback control's list as the planners come to them.
+class TListItemViews final : public TItemViewSource {
+public:
+    using TEntry = std::pair<IPlaylistItem*, TPlaylistItemMetadata*>;
+    // iEntry gives the item and metadata at a place; iRepeats: some item may
+    // stand in the list more than once; iLinked: the items linked at the
+    // last assist recalculation.
+    TListItemViews(int iCount, bool iRepeats, std::unordered_set<const IPlaylistItem*> iLinked,
+                   std::function<TEntry(int)> iEntry)
+        : fCount(iCount), fRepeats(iRepeats), fLinked(std::move(iLinked)), fEntry(std::move(iEntry)) {}
+
+    int Count() const override { return fCount; }
+
+    void Read(std::deque<TItemView>& ioItems, int iIndex) override {
+        // A few more than asked: a planner that reads one item reads the next.
+        constexpr int kReadAhead = 64;
+        const int to = std::min(fCount, std::max(iIndex + 1, static_cast<int>(ioItems.size()) + kReadAhead));
+        for (int i = static_cast<int>(ioItems.size()); i < to; ++i)
+            ioItems.push_back(View(i));
+    }
+
+    int HistoryCount() override {
+        if (fHistory < 0) {
+            fHistory = 0;
+            for (int i = 0; i < fCount; ++i)
+                if (fEntry(i).second->GetState() == pisHistory) ++fHistory;
+        }
+        return fHistory;
+    }
+
+private:
+    TItemView View(int iIndex) {
+        const auto [item, metadata] = fEntry(iIndex);
+        TItemView view;
+        if (fRepeats)
+            if (const auto [at, added] = fFirst.try_emplace(item, iIndex); !added) view.First = at->second;
+        view.State = metadata->GetState();
+        view.Status = metadata->GetStatusFlags();
+        view.Options = item->GetOptions();
+        view.Playable = item->IsPlayable();
+        if (!view.Playable) {
+            if (Supports<IBreakPlaylistItem>(TRef<IPlaylistItem>(item)))
+                view.Kind = TItemKind::ikBreak;
+            else if (Supports<ICommandPlaylistItem>(TRef<IPlaylistItem>(item)))
+                view.Kind = TItemKind::ikCommand;
+        }
+        if (view.Status.Contains(pisfFixedStart)) view.Start = metadata->GetStartTime(sttCalculated);
+        view.WasLinked = !fLinked.empty() && fLinked.contains(item);
+        return view;
+    }
+
+    const int fCount;
+    const bool fRepeats;
+    const std::unordered_set<const IPlaylistItem*> fLinked;
+    const std::function<TEntry(int)> fEntry;
+    // The first place of each item read, when some item may stand there twice.
+    std::unordered_map<const IPlaylistItem*, int> fFirst;
+    int fHistory = -1;
+};
 
 } // namespace
 
 TPlaybackSnapshot TPlaybackControl::Snapshot(TSnapshotParts iParts) {
     TPlaybackSnapshot result;
-    // The first place of each item, when some item may stand there twice.
-    std::unordered_map<const IPlaylistItem*, int> first;
-    const bool repeats = iParts != TSnapshotParts::spPlayers && MayRepeatItems();
     if (iParts != TSnapshotParts::spPlayers) {
-        const int count = CountUnlocked();
-        if (repeats) first.reserve(static_cast<size_t>(count));
         std::unordered_set<const IPlaylistItem*> linked;
         for (const TRef<IPlaylistItem>& item : fLinkedItems)
             linked.insert(item.Get());
-        result.Items.reserve(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i) {
-            IPlaylistItem& item = ItemUnlocked(i);
-            TPlaylistItemMetadata& metadata = MetadataUnlocked(i);
-            TItemView view;
-            if (repeats) view.First = EarlierPlace(first, item, i);
-            view.State = metadata.GetState();
-            view.Status = metadata.GetStatusFlags();
-            view.Options = item.GetOptions();
-            view.Playable = item.IsPlayable();
-            if (!view.Playable) {
-                if (Supports<IBreakPlaylistItem>(TRef<IPlaylistItem>(&item)))
-                    view.Kind = TItemKind::ikBreak;
-                else if (Supports<ICommandPlaylistItem>(TRef<IPlaylistItem>(&item)))
-                    view.Kind = TItemKind::ikCommand;
-            }
-            if (view.Status.Contains(pisfFixedStart)) view.Start = metadata.GetStartTime(sttCalculated);
-            view.WasLinked = !linked.empty() && linked.contains(&item);
-            result.Items.push_back(view);
-        }
+        const int count = CountUnlocked();
+        result.Source = std::make_shared<TListItemViews>(count, MayRepeatItems(), std::move(linked), [this, count](int i) {
+            // Read in the bracket the snapshot was taken in, before the list changed.
+            assert(CountUnlocked() == count);
+            (void)count;
+            return TListItemViews::TEntry{&ItemUnlocked(i), &MetadataUnlocked(i)};
+        });
     }
     if (iParts == TSnapshotParts::spItems) return result;
     result.Players.reserve(fPlayers.size());
     for (const TRef<TOrdinaryPlayerControl>& player : fPlayers) {
         TPlayerView view = PlayerView(*player);
-        if (view.HasItem) {
-            if (iParts == TSnapshotParts::spPlayers || !repeats) {
-                view.Item = IndexOf(player->GetItem());
-            } else if (const auto at = first.find(player->GetItem().Get()); at != first.end()) {
-                view.Item = at->second;
-            }
-        }
+        if (view.HasItem) view.Item = IndexOf(player->GetItem());
         result.Players.push_back(view);
     }
     return result;

@@ -6,8 +6,21 @@ bool PlayerKeepsItem(TPlayerState iState) {
     return !IsOneOf(iState, {psEmpty, psLoaded, psError, psPaused});
 }
 
+const TItemView& TPlaybackSnapshot::Item(int iIndex) const {
+    if (Source && static_cast<size_t>(iIndex) >= Items.size()) Source->Read(Items, iIndex);
+    return Items[static_cast<size_t>(iIndex)];
+}
+
+int TPlaybackSnapshot::HistoryCount() const {
+    if (Source) return Source->HistoryCount();
+    int result = 0;
+    for (const TItemView& item : Items)
+        if (item.State == pisHistory) ++result;
+    return result;
+}
+
 int TPlaybackSnapshot::FirstOf(int iIndex) const {
-    const int first = Items[static_cast<size_t>(iIndex)].First;
+    const int first = Item(iIndex).First;
     return first < 0 ? iIndex : first;
 }
 
@@ -24,8 +37,7 @@ int TPlaybackSnapshot::HolderOf(int iIndex) const {
 
 int TPlaybackSnapshot::NextActiveAfter(int iIndex) const {
     for (int i = iIndex + 1; i < Count(); ++i)
-        if (Items[static_cast<size_t>(i)].State != pisHistory && Items[static_cast<size_t>(i)].Playable)
-            return i;
+        if (Item(i).State != pisHistory && Item(i).Playable) return i;
     return -1;
 }
 

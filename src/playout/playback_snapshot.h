@@ -6,6 +6,8 @@
 // decisions out. An item may stand in a list more than once; places of one
 // item and the item a player holds are matched by the item's first place.
 
+#include <deque>
+#include <memory>
 #include <vector>
 
 #include "core/base/enums_item.h"
@@ -66,14 +68,34 @@ struct TItemView {
 // the item while the player holds it.
 bool PlayerKeepsItem(TPlayerState iState);
 
+// The items of a long list, read for a snapshot as its planners come to
+// them: most decisions are made near the players, and the list goes on for
+// hours below them. Read inside the same bracket as the snapshot, before
+// the list changes.
+class TItemViewSource {
+public:
+    virtual ~TItemViewSource() = default;
+    virtual int Count() const = 0;
+    // Appends the views of the items from ioItems.size() on, at least up to iIndex.
+    virtual void Read(std::deque<TItemView>& ioItems, int iIndex) = 0;
+    // How many items are in history.
+    virtual int HistoryCount() = 0;
+};
+
 struct TPlaybackSnapshot {
     std::vector<TPlayerView> Players;
-    std::vector<TItemView> Items;
+    // The items from the top: all of them, or with Source those read so far
+    // (a deque: a view once read stays where it is).
+    mutable std::deque<TItemView> Items;
+    std::shared_ptr<TItemViewSource> Source;
     // Some player plays before its start-next point, as the playback
     // control tells it (IsPlaying).
     bool Playing = false;
 
-    int Count() const { return static_cast<int>(Items.size()); }
+    int Count() const { return Source ? Source->Count() : static_cast<int>(Items.size()); }
+    // The item at iIndex, read when it was not yet.
+    const TItemView& Item(int iIndex) const;
+    int HistoryCount() const;
     // The first place of the item at iIndex.
     int FirstOf(int iIndex) const;
     // Whether player iPlayer holds the item at iIndex.

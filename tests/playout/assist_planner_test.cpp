@@ -11,8 +11,8 @@ using R = TAssistRelease;
 // A list from one letter per item: "n" waiting, "l" waiting and linked,
 // "L" linked and linked before, "u" waiting and linked before (no longer
 // linked), "h" played, "k" played and linked, "x" waiting but playing nothing.
-std::vector<TItemView> Items(const std::string& iItems) {
-    std::vector<TItemView> result;
+std::deque<TItemView> Items(const std::string& iItems) {
+    std::deque<TItemView> result;
     for (char c : iItems) {
         TItemView item;
         item.State = c == 'h' || c == 'k' ? pisHistory : pisNormal;

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "playout/automation_planner.h"
+#include "playout/history_planner.h"
 
 using namespace korvandi;
 
@@ -27,8 +28,8 @@ TDateTime Days(double iDays) {
 // A list from one letter per item: "n" waiting, "h" played, "p" started,
 // "s" skipped by its options, "o" skipped by its overflow, "b" a break,
 // "c" a command, "x" plays nothing, "f" waits for its fixed time.
-std::vector<TItemView> Items(const std::string& iItems) {
-    std::vector<TItemView> result;
+std::deque<TItemView> Items(const std::string& iItems) {
+    std::deque<TItemView> result;
     for (char c : iItems) {
         TItemView item;
         item.State = c == 'h' ? pisHistory : c == 'p' ? pisPlaying : pisNormal;
@@ -587,3 +588,47 @@ TEST(AutomationPlannerTest, SwitchingTheModeCarriesOnFromWhatPlays) {
 }
 
 } // namespace
+
+namespace {
+
+// A list of iCount items read as the planners come to them: iHistory played
+// items at the top, then waiting ones; counts what was read.
+class TCountingItems final : public TItemViewSource {
+public:
+    TCountingItems(int iCount, int iHistory) : fCount(iCount), fHistory(iHistory) {}
+    int Count() const override { return fCount; }
+    void Read(std::deque<TItemView>& ioItems, int iIndex) override {
+        while (static_cast<int>(ioItems.size()) <= iIndex) {
+            TItemView item;
+            item.Playable = true;
+            if (static_cast<int>(ioItems.size()) < fHistory) item.State = pisHistory;
+            ioItems.push_back(item);
+        }
+    }
+    int HistoryCount() override {
+        ++HistoryCounts;
+        return fHistory;
+    }
+    int HistoryCounts = 0;
+
+private:
+    const int fCount, fHistory;
+};
+
+} // namespace
+
+// Hours of items below the players: a decision near the top reads the list
+// only as far as it decides, and the history count comes from the list.
+TEST(AutomationPlannerTest, PlannersReadALongListOnlyAsFarAsTheyDecide) {
+    TPlaybackSnapshot snapshot;
+    auto items = std::make_shared<TCountingItems>(1000000, 3);
+    snapshot.Source = items;
+    snapshot.Players = {Player(psPlaying, 3), Player(psEmpty)};
+    snapshot.Playing = false;
+    EXPECT_EQ(Describe(TAutomationPlanner().Pass(snapshot, Running(), kNow)),
+              Describe({M::amPlay, 4, -1, -1}));
+    EXPECT_EQ(THistoryPlanner().CleanUpHistory(snapshot, 1, true), (std::vector<int>{0, 1}));
+    EXPECT_EQ(items->HistoryCounts, 1);
+    EXPECT_EQ(snapshot.Count(), 1000000);
+    EXPECT_LE(snapshot.Items.size(), 5u);
+}
