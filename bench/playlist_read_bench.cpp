@@ -61,6 +61,18 @@ public:
     bool Connect() { return fInput.Connect(); }
     bool Sounding() const { return fSounded.load(std::memory_order_acquire); }
     int64_t Frame() const { return fFrameNow.load(std::memory_order_acquire); }
+    // Each silence of iMinFrames or more that overlaps [iFrom, iTo], to
+    // stderr: where it began (seconds after iFrom) and how long it was.
+    void PrintGaps(int64_t iFrom, int64_t iTo, int64_t iMinFrames) const {
+        const size_t n = fCount.load(std::memory_order_acquire);
+        for (size_t i = 0; i < n; ++i) {
+            const int64_t end = fGaps[i].first;
+            const int64_t start = end - fGaps[i].second;
+            if (end >= iFrom && start <= iTo && fGaps[i].second >= iMinFrames)
+                std::fprintf(stderr, "silence at %.3f s for %.3f s\n", double(start - iFrom) / kRate,
+                             double(fGaps[i].second) / kRate);
+        }
+    }
     // The longest silence, in frames, that overlaps [iFrom, iTo]; a silence
     // still going on counts up to now.
     int64_t LongestGap(int64_t iFrom, int64_t iTo) const {
@@ -237,6 +249,8 @@ void BM_PlaylistRead_Gap(benchmark::State& state) {
         const size_t error = text.find("Error appending " + file);
         if (error != std::string::npos)
             std::fprintf(stderr, "%s: %s\n", kFormatNames[format], text.substr(error, text.find('\n', error) - error).c_str());
+        listener.PrintGaps(from, to, kRate / 50);
+        std::fprintf(stderr, "appended after %.3f s\n", seconds);
         state.counters["rows"] = rows;
         state.counters["appended"] = error == std::string::npos ? 1 : 0;
         state.counters["read_s"] = seconds;

@@ -53,6 +53,16 @@ void PostToSelf(TPlaybackControl& iControl, const char* iType) {
                                                                 TBaseMessage::Create(iType, 0));
 }
 
+// The same once the DispatchThread has delivered what waits for it: the
+// players' own messages (an item's end among them) that came while a long
+// bracket held the lock they share take it before the next such bracket.
+void PostToSelfAfterDeliveries(TPlaybackControl& iControl, const char* iType) {
+    IMessageDispatcher* dispatcher = iControl.GetInstance()->GetMessageDispatcher();
+    dispatcher->RunOnDispatchThread([dispatcher, handle = iControl.GetMessageHandle(), type = std::string(iType)] {
+        dispatcher->PostMessage(handle, TBaseMessage::Create(type, 0));
+    });
+}
+
 } // namespace
 
 const TClassInfo TPlaybackControl::ClassInfo =
@@ -442,9 +452,9 @@ void TPlaybackControl::HandleMessage(const TRef<IBaseMessage>& iMessage) {
         return;
     }
     // The finished file reads join outside the bracket; the rest of a huge
-    // one after what came meanwhile.
+    // one after what came meanwhile, the players' messages among it.
     if (type == kMsgFileRead) {
-        if (!fFileReader->JoinFinished(*this)) PostToSelf(*this, kMsgFileRead);
+        if (!fFileReader->JoinFinished(*this)) PostToSelfAfterDeliveries(*this, kMsgFileRead);
         return;
     }
     // Commands take the bracket themselves: those that read files do so
