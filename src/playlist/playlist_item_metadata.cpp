@@ -1,9 +1,7 @@
 #include "playlist/playlist_item_metadata.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 
 #include "core/object/base_list.h"
 #include "playlist/items/envelope.h"
@@ -123,25 +121,11 @@ void TPlaylistItemMetadata::SetCalculatedDuration(TCalculatedDurationType iType,
     Store(fTiming.CalculatedDurations[CheckedIndex(iType, kCalculatedDurationTypeCount)], iValue);
 }
 
-namespace {
-
-bool SameBits(double iA, double iB) {
-    return std::bit_cast<uint64_t>(iA) == std::bit_cast<uint64_t>(iB);
-}
-
-template <size_t N> bool SameBits(const std::array<double, N>& iA, const std::array<double, N>& iB) {
-    for (size_t i = 0; i < N; ++i)
-        if (!SameBits(iA[i], iB[i])) return false;
-    return true;
-}
-
-} // namespace
-
 void TPlaylistItemMetadata::SetDerivedTiming(const TDerivedTiming& iValue) {
     const TDerivedTiming current = GetLocked(fTiming);
-    if (SameBits(current.Offset, iValue.Offset) && current.StatusFlags == iValue.StatusFlags &&
-        SameBits(current.StartTimes, iValue.StartTimes) &&
-        SameBits(current.CalculatedDurations, iValue.CalculatedDurations))
+    if (SameValue(current.Offset, iValue.Offset) && current.StatusFlags == iValue.StatusFlags &&
+        SameValues(current.StartTimes, iValue.StartTimes) &&
+        SameValues(current.CalculatedDurations, iValue.CalculatedDurations))
         return;
     Store(fTiming, iValue);
 }

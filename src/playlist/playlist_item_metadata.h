@@ -149,9 +149,9 @@ public:
         std::array<TTimeValue, kCalculatedDurationTypeCount> CalculatedDurations{};
     };
     TDerivedTiming GetDerivedTiming() { return GetLocked(fTiming); }
-    // Stores iValue in one bracket when some value differs at all (the
-    // bracket's close tells what differs beyond the tolerance); nothing
-    // otherwise.
+    // Stores iValue in one bracket when some value differs as a change is
+    // told (beyond rounding); a value worked out again to within rounding
+    // stays as it was, with nothing to tell.
     void SetDerivedTiming(const TDerivedTiming& iValue);
 
 protected:
