@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QImage>
 
 #include "core/config/ini_file_configuration.h"
@@ -117,6 +118,38 @@ TEST_F(ButtonSkinTest, ApplyPicksTheStateAndTheGlyphList) {
     EXPECT_EQ(copy.GetFont(bsActive).Color, kGreen);
     // Tahoma 14 at 96 dots per inch.
     EXPECT_EQ(TALButtonSkin().GetMaxFontHeight(), 19);
+}
+
+// The status box's count of six digits: the caption is drawn whole, in a
+// smaller font, not cut at both ends; one that fits keeps the button's font.
+TEST_F(ButtonSkinTest, ACaptionTooLongForItsButtonIsDrawnWholeInASmallerFont) {
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(19);
+    TALGraphicButton button;
+    button.setFont(font);
+    button.setFixedSize(150, 30);
+    button.SetColor(Qt::white);
+    button.SetBorderColor(Qt::white);
+    button.SetFontColor(Qt::black);
+    const QString caption = QStringLiteral("100896 / 00:57:33");
+    ASSERT_GT(QFontMetrics(font).horizontalAdvance(caption), 150 - 6);
+    button.setText(caption);
+    const QImage image = button.grab().toImage();
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < 128) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+    // The content lies from 3 to 146: ink up to its edges would be cut.
+    EXPECT_GT(first, 3);
+    EXPECT_LT(last, 146);
+    const QFont fitted = TALGraphicButton::FittingFont(font, caption, 144);
+    EXPECT_LT(fitted.pixelSize(), 19);
+    EXPECT_LE(QFontMetrics(fitted).horizontalAdvance(caption), 144);
+    EXPECT_EQ(TALGraphicButton::FittingFont(font, QStringLiteral("12 / 00:57:33"), 144), font);
 }
 
 } // namespace

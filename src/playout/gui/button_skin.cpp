@@ -1,6 +1,7 @@
 #include "playout/gui/button_skin.h"
 
 #include <QEnterEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -154,6 +155,27 @@ QSize TALGraphicButton::sizeHint() const {
     return {std::max(width, height), height};
 }
 
+// iFont, smaller where iCaption would not fit in iRoom pixels: a longer
+// caption (a count of six digits) is shown whole rather than cut at its ends.
+QFont TALGraphicButton::FittingFont(const QFont& iFont, const QString& iCaption, int iRoom) {
+    const int width = QFontMetrics(iFont).horizontalAdvance(iCaption);
+    if (width <= iRoom || iRoom <= 0) return iFont;
+    QFont result = iFont;
+    if (iFont.pixelSize() > 0) {
+        for (int size = iFont.pixelSize() * iRoom / width; size >= kMinCaptionPixels; --size) {
+            result.setPixelSize(size);
+            if (QFontMetrics(result).horizontalAdvance(iCaption) <= iRoom) return result;
+        }
+        result.setPixelSize(kMinCaptionPixels);
+    } else {
+        for (qreal size = iFont.pointSizeF() * iRoom / width; size >= kMinCaptionPixels * 0.75; size -= 0.5) {
+            result.setPointSizeF(size);
+            if (QFontMetrics(result).horizontalAdvance(iCaption) <= iRoom) return result;
+        }
+    }
+    return result;
+}
+
 void TALGraphicButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect frame = rect().adjusted(0, 0, -1, -1);
@@ -177,9 +199,12 @@ void TALGraphicButton::paintEvent(QPaintEvent*) {
         painter.drawImage(at, *glyph);
     }
     if (const QString caption = text(); !caption.isEmpty()) {
-        if (caption != fCaptionText || font() != fCaptionFont || fCaption.text().isEmpty()) {
+        if (caption != fCaptionText || font() != fButtonFont || content.width() != fCaptionRoom ||
+            fCaption.text().isEmpty()) {
             fCaptionText = caption;
-            fCaptionFont = font();
+            fButtonFont = font();
+            fCaptionRoom = content.width();
+            fCaptionFont = FittingFont(fButtonFont, caption, fCaptionRoom);
             fCaption.setTextFormat(Qt::PlainText);
             fCaption.setText(caption);
             fCaption.prepare(QTransform(), fCaptionFont);

@@ -75,6 +75,10 @@ public:
     void SetTransparent(bool iValue);
 
     QSize sizeHint() const override;
+    // The font a caption is drawn in: the button's own, or smaller where the
+    // caption would not fit in iRoom pixels (never below kMinCaptionPixels).
+    static QFont FittingFont(const QFont& iFont, const QString& iCaption, int iRoom);
+    static constexpr int kMinCaptionPixels = 8;
 
 signals:
     // The mouse entered or left, or the button was enabled or disabled.
@@ -102,6 +106,8 @@ private:
     // is painted twice a second with the same caption.
     QStaticText fCaption;
     QString fCaptionText;
+    QFont fButtonFont;
+    int fCaptionRoom = -1;
     QFont fCaptionFont;
 };
 
