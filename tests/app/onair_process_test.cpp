@@ -284,7 +284,8 @@ TEST(OnAirProcess, AnElseIfChainOf10000BranchesRunsAndDeepNestingIsRefused) {
     TOnAirProcess program(station, "");
     ASSERT_TRUE(program.WaitForRemote());
     program.Execute("RUNSCRIPT " + nested + ";RUNSCRIPT " + chain);
-    ASSERT_TRUE(WaitForFile(written, [&] { return std::filesystem::exists(written); }, 120s))
+    // The file is there before its line is: the line ends it.
+    ASSERT_TRUE(WaitForFile(written, [&] { return ReadWholeFile(written).find('\n') != std::string::npos; }, 120s))
         << ReadWholeFile(station.LogFile());
     EXPECT_NE(ReadWholeFile(written).find("b9998 b0 none"), std::string::npos) << ReadWholeFile(written);
     const std::string log = ReadWholeFile(station.LogFile());
