@@ -204,11 +204,10 @@ TEST_F(HTTPScriptTest, FailuresOfTheWaitingFunctionsAreRuntimeErrorsOfTheScript)
 // and 90 s), and soon after the run is cancelled, with the run's own error,
 // which no handler of the script catches.
 TEST_F(HTTPScriptTest, AWaitingRequestEndsWithItsRun) {
-    TSilentPort silent;
-    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
-        {"(2,40)", [&] { Proc("Get").Call<std::string>(silent.URL()); }},
-        {"(4,44)", [&] { Proc("Post").Call<std::string>(silent.URL(), "a=1"); }},
-        {"(6,50)", [&] { Proc("PostRaw").Call<std::string>(silent.URL(), "text/plain", "x"); }},
+    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> calls = {
+        {"(2,40)", [&](const std::string& iURL) { Proc("Get").Call<std::string>(iURL); }},
+        {"(4,44)", [&](const std::string& iURL) { Proc("Post").Call<std::string>(iURL, "a=1"); }},
+        {"(6,50)", [&](const std::string& iURL) { Proc("PostRaw").Call<std::string>(iURL, "text/plain", "x"); }},
     };
     // A cancelled host stays so: each request has one of its own.
     const auto renew = [&](uint64_t iLimit) {
@@ -220,19 +219,23 @@ TEST_F(HTTPScriptTest, AWaitingRequestEndsWithItsRun) {
     };
     for (const auto& [at, call] : calls) {
         SCOPED_TRACE(at);
+        // A port for each request: the cancel below waits for its own
+        // request's connection, not for one the bounded request left.
+        TSilentPort bound, cancel;
         renew(1000);
         auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(Raised(call), std::string("Runtime error: ") + at + " Time limit reached: the script ran longer than 1 s");
+        EXPECT_EQ(Raised([&] { call(bound.URL()); }),
+                  std::string("Runtime error: ") + at + " Time limit reached: the script ran longer than 1 s");
         const auto bounded = std::chrono::steady_clock::now() - start;
         EXPECT_GE(bounded, std::chrono::milliseconds(1000));
         EXPECT_LT(bounded, std::chrono::milliseconds(1000 + 3000));
         renew(0);
         std::thread canceller([&] {
-            silent.Accept();
+            cancel.Accept();
             fHost->Engine().Cancel();
         });
         start = std::chrono::steady_clock::now();
-        EXPECT_EQ(Raised(call), std::string("Runtime error: ") + at + " Script cancelled");
+        EXPECT_EQ(Raised([&] { call(cancel.URL()); }), std::string("Runtime error: ") + at + " Script cancelled");
         const auto cancelled = std::chrono::steady_clock::now() - start;
         canceller.join();
         EXPECT_LT(cancelled, std::chrono::milliseconds(3000));
