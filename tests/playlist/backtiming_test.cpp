@@ -410,9 +410,7 @@ TEST_F(PlaylistFixture, ChangesRecalculateAndAnnounceOnce) {
 TEST_F(PlaylistFixture, NewOffsetsAreToldOnceForTheListAndOtherStatusChangesPerItem) {
     constexpr int kCount = 50;
     fList->SetBaseTime(TimeOfDay(10));
-    for (int i = 0; i < kCount; ++i)
-        fList->Add(File("item", 60));
-    RunUntilIdle();
+    AddMinuteItems(kCount);
     TTestObserver list(fInstance->Dispatcher());
     fList->AddObserver(list.Handle());
     TTestObserver last(fInstance->Dispatcher());
@@ -452,9 +450,7 @@ TEST_F(PlaylistFixture, NewOffsetsAreToldOnceForTheListAndOtherStatusChangesPerI
 TEST_F(PlaylistFixture, ABurstOfItemChangesRecalculatesOnceLikeAFreshList) {
     constexpr int kCount = 200;
     fList->SetBaseTime(TimeOfDay(10));
-    for (int i = 0; i < kCount; ++i)
-        fList->Add(File("item", 60));
-    RunUntilIdle();
+    AddMinuteItems(kCount);
     TTestObserver observer(fInstance->Dispatcher());
     fList->AddObserver(observer.Handle());
 

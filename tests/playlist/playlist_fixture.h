@@ -80,6 +80,12 @@ protected:
         item->SetFixTime(iFixTime);
         return item;
     }
+    // iCount items of a minute each at the list's end, worked out.
+    void AddMinuteItems(int iCount) {
+        for (int i = 0; i < iCount; ++i)
+            fList->Add(File("item", 60));
+        RunUntilIdle();
+    }
     template <class T> TRef<T> Make(const std::string& iTitle, TTimeValue iDuration = 0) {
         auto item = CreateObject<T>(fInstance);
         item->SetTitle(iTitle);
