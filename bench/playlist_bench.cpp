@@ -78,24 +78,26 @@ struct TBench {
 };
 
 void BM_Playlist_BacktimingUnchanged(benchmark::State& state) {
-    TBench bench(1000);
+    const int count = static_cast<int>(state.range(0));
+    TBench bench(count);
     for (auto _ : state)
         bench.List->Invalidate();
-    state.SetItemsProcessed(state.iterations() * 1000);
+    state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_Playlist_BacktimingUnchanged)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Playlist_BacktimingUnchanged)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 // The base time moves by a minute each time: every start time changes.
 void BM_Playlist_BacktimingAllChange(benchmark::State& state) {
-    TBench bench(1000);
+    const int count = static_cast<int>(state.range(0));
+    TBench bench(count);
     bool odd = false;
     for (auto _ : state) {
         bench.List->SetBaseTime((odd ? 2.0 : 1.0) / 24 / 60);
         odd = !odd;
     }
-    state.SetItemsProcessed(state.iterations() * 1000);
+    state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_Playlist_BacktimingAllChange)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Playlist_BacktimingAllChange)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 void BM_Playlist_InsertInTheMiddle(benchmark::State& state) {
     TBench bench(1000);

@@ -75,6 +75,7 @@ TDateTime TPlaylist::GetBacktimingReferenceTime() {
 
 void TPlaylist::IncUpdateState() {
     TPersistentList::IncUpdateState();
+    if ((GetChangeFlags() & cdForceUpdate) != 0 && InvalidateRedoesBacktiming()) BacktimingInputChanged();
     UpdateBacktiming(GetBacktimingReferenceTime());
 }
 
@@ -113,6 +114,8 @@ public:
     TDateTime Running;
     bool Absolute;
     bool ChainIntact = true;
+    // A fixed time was placed from the clock, before any real start.
+    bool UsedNow = false;
     TTimeValue Duration = 0, EffectiveDuration = 0, ActiveDuration = 0;
     int32_t RemainingCount = 0;
 
@@ -208,6 +211,7 @@ void TBacktimingPass::PlaceFixedBlock(int iIndex) {
     TBacktimingEntry& entry = fEntries[iIndex];
     IPlaylistItem& item = *entry.Item;
     const TDateTime reference = Absolute ? Running : fNow + Running;
+    UsedNow = UsedNow || !Absolute;
     const TDateTime fixTime = Frac(item.GetFixTime());
     TDateTime start = item.GetOptions().Contains(pioHourlyFixTime) ? AdjustFixTimeToHour(reference, fixTime)
                                                                    : AdjustFixTimeToDay(reference, fixTime);
@@ -279,32 +283,78 @@ int TBacktimingPass::MeetFixedBlock(int iIndex, TDateTime& ioStart, bool iWait) 
     }
 }
 
+// The entries of a pass, kept from pass to pass on each thread: a long
+// list's are not allocated and paged in afresh each time. Given back once
+// the lists have shrunk; a pass that starts while another stores (from a
+// change message heard on the way) has entries of its own.
+struct TEntriesBuffer {
+    explicit TEntriesBuffer(int iCount) : Entries(sInUse ? fOwn : sKept) {
+        fKept = !sInUse;
+        sInUse = true;
+        const size_t count = static_cast<size_t>(iCount);
+        if (Entries.capacity() > 4 * count + 4096) std::vector<TBacktimingEntry>().swap(Entries);
+        Entries.clear();
+        Entries.reserve(count);
+    }
+    ~TEntriesBuffer() {
+        if (fKept) sInUse = false;
+    }
+    TEntriesBuffer(const TEntriesBuffer&) = delete;
+    TEntriesBuffer& operator=(const TEntriesBuffer&) = delete;
+
+    std::vector<TBacktimingEntry> fOwn;
+    std::vector<TBacktimingEntry>& Entries;
+
+private:
+    bool fKept = false;
+    static thread_local std::vector<TBacktimingEntry> sKept;
+    static thread_local bool sInUse;
+};
+thread_local std::vector<TBacktimingEntry> TEntriesBuffer::sKept;
+thread_local bool TEntriesBuffer::sInUse = false;
+
 } // namespace
 
 void TPlaylist::UpdateBacktiming(TDateTime iReference) {
-    fRemainingTime = 0;
     const TDateTime now = GetInstance()->FakeNow();
     const bool absolute = iReference > 0;
-    fBacktimingBaseTime = absolute ? AdjustFixTimeToDay(now, Frac(iReference)) : 0;
+    TBacktimingKey key{fBacktimingChanges, GetBacktimingOptions(), iReference,
+                       absolute ? AdjustFixTimeToDay(now, Frac(iReference)) : 0, GetPlayersBacktimingKey()};
+    if (fLastBacktiming && *fLastBacktiming == key && !fLastBacktimingUsedNow) {
+        // The same times as the last pass worked out; only the time left moves on.
+        if (fEndTime != kUnknownStartTime)
+            fRemainingTime = Seconds(fLastBacktimingAbsolute ? fEndTime - now : fEndTime - fBacktimingBaseTime);
+        return;
+    }
+    fLastBacktiming.reset();
+    fRemainingTime = 0;
+    fBacktimingBaseTime = key.BaseTime;
     fNextFixTime = kUnknownStartTime;
     fNextFixItem.Reset();
     fDuration = fEffectiveDuration = fActiveDuration = 0;
     fRemainingCount = 0;
 
     const int count = GetCount();
-    std::vector<TBacktimingEntry> entries;
-    entries.reserve(count);
+    TEntriesBuffer buffer(count);
+    std::vector<TBacktimingEntry>& entries = buffer.Entries;
     // Each metadata object that changed reports its changes once, as it is stored.
     auto store = [&] {
-        for (TBacktimingEntry& entry : entries) {
-            entry.Times.StartTimes[sttCalculated] = entry.Start;
-            entry.Times.CalculatedDurations[cdtUnderrun] = entry.Underrun;
-            entry.Times.StatusFlags = entry.Flags;
-            entry.Metadata->SetDerivedTiming(entry.Times);
+        fStoringBacktiming = true;
+        try {
+            for (TBacktimingEntry& entry : entries) {
+                entry.Times.StartTimes[sttCalculated] = entry.Start;
+                entry.Times.CalculatedDurations[cdtUnderrun] = entry.Underrun;
+                entry.Times.StatusFlags = entry.Flags;
+                entry.Metadata->SetDerivedTiming(entry.Times);
+            }
+        } catch (...) {
+            fStoringBacktiming = false;
+            throw;
         }
+        fStoringBacktiming = false;
     };
 
-    TBacktimingPass pass(entries, GetBacktimingOptions(), now, fBacktimingBaseTime, absolute,
+    TBacktimingPass pass(entries, key.Options, now, fBacktimingBaseTime, absolute,
                          [this](int iIndex) { return GetItemPlayerInfo(iIndex); });
     auto keepTotals = [&] {
         fDuration = pass.Duration;
@@ -345,6 +395,9 @@ void TPlaylist::UpdateBacktiming(TDateTime iReference) {
             fRemainingTime = kUnknownStartTime;
         }
         store();
+        fLastBacktimingUsedNow = pass.UsedNow;
+        fLastBacktimingAbsolute = pass.Absolute;
+        fLastBacktiming = std::move(key);
     } catch (...) {
         keepTotals();
         try {

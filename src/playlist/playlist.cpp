@@ -292,6 +292,7 @@ void TPlaylist::EnsureUniqueID(IPlaylistItemMetadata& ioMetadata) {
 
 void TPlaylist::ItemAdded(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex) {
     TPersistentList::ItemAdded(iItem, iMetadata, iIndex);
+    BacktimingInputChanged();
     auto* item = CachedCast<IPlaylistItem>(iItem.Get());
     auto* typedMetadata = CachedCast<TPlaylistItemMetadata>(iMetadata.Get());
     if (static_cast<size_t>(iIndex) <= fTypedEntries.size() &&
@@ -307,6 +308,7 @@ void TPlaylist::ItemAdded(const TRef<IInterface>& iItem, const TRef<IInterface>&
 void TPlaylist::ItemRemoved(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex,
                             bool iClearing) {
     TPersistentList::ItemRemoved(iItem, iMetadata, iIndex, iClearing);
+    BacktimingInputChanged();
     // Clearing takes the items from the front: dropping the copy once beats
     // shifting it for every item. Clear rebuilds it for what was kept.
     if (iClearing)
@@ -329,6 +331,7 @@ void TPlaylist::Clear() {
 void TPlaylist::ItemMoved(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iOldIndex,
                           int iNewIndex) {
     TPersistentList::ItemMoved(iItem, iMetadata, iOldIndex, iNewIndex);
+    BacktimingInputChanged();
     const size_t count = fTypedEntries.size();
     if (static_cast<size_t>(iOldIndex) < count && static_cast<size_t>(iNewIndex) < count) {
         const TTypedEntry entry = fTypedEntries[iOldIndex];
@@ -343,6 +346,7 @@ void TPlaylist::HandleMetadataChange(uint32_t iFlags, TObjectID iSender) {
     TUpdateBracket bracket(*this);
     // Metadata being copied in before its item is stored is not the list's yet.
     if (!FindItemByMetadataObjectID(iSender)) return;
+    if (!fStoringBacktiming) BacktimingInputChanged();
     if ((iFlags & cdMDGeneral) && !fChangingID) fIDCountsValid = false;
     if (iFlags & cdMDBacktiming) {
         AddChangeFlags(cdPLBacktiming);
@@ -351,6 +355,12 @@ void TPlaylist::HandleMetadataChange(uint32_t iFlags, TObjectID iSender) {
     if (iFlags == 0) return;
     TPersistentList::HandleMetadataChange(iFlags, iSender);
     if (iFlags & kInvalidatingMetadataChanges) Invalidate();
+}
+
+void TPlaylist::HandleItemChange(uint32_t iFlags, TObjectID iSender) {
+    TUpdateBracket bracket(*this);
+    if (FindItemByObjectID(iSender)) BacktimingInputChanged();
+    TPersistentList::HandleItemChange(iFlags, iSender);
 }
 
 // --- copying -----------------------------------------------------------------

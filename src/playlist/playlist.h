@@ -17,8 +17,10 @@
 // the per-item attributes only when the list is saved with metadata. The base
 // time's time part is left out at exactly midnight.
 
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/base/enum_set.h"
 #include "core/base/flat_map.h"
@@ -64,6 +66,15 @@ struct TItemPlayerInfo {
     TTimeValue Position = 0;
     TTimeValue StartPosition = 0;
     TDateTime StartTime = 0;
+};
+
+// What a backtiming pass reads of a player: its item, whether it plays it
+// and from where it started it.
+struct TPlayerBacktimingKey {
+    const IPlaylistItem* Item = nullptr;
+    bool InPlayer = false;
+    TTimeValue StartPosition = 0;
+    friend bool operator==(const TPlayerBacktimingKey&, const TPlayerBacktimingKey&) = default;
 };
 
 // A time of day t (0 <= t < 1) placed on the date nearest to iReference;
@@ -136,6 +147,12 @@ protected:
     // The hooks through which derived playlists steer backtiming. The base:
     // no item is in a player, the pass runs, no options, BaseTime.
     virtual TItemPlayerInfo GetItemPlayerInfo(int iIndex);
+    // The players as the pass reads them; none for the base.
+    virtual std::vector<TPlayerBacktimingKey> GetPlayersBacktimingKey() { return {}; }
+    // Whether Invalidate means "work the times out again". A list whose
+    // invalidations only wake its own steps answers false: the pass then
+    // runs again only when something it reads has changed.
+    virtual bool InvalidateRedoesBacktiming() { return true; }
     // The pass itself; the caller holds the write lock.
     virtual void UpdateBacktiming(TDateTime iReference);
     virtual TBacktimingOptions GetBacktimingOptions();
@@ -156,6 +173,7 @@ protected:
     void AssignItems(const TRef<IBaseList>& iSource) override;
     TRef<IInterface> CreateMetadata(const TRef<IInterface>& iItem) override;
     void HandleMetadataChange(uint32_t iFlags, TObjectID iSender) override;
+    void HandleItemChange(uint32_t iFlags, TObjectID iSender) override;
     std::string GetItemClassName(const TRef<IXMLElement>& iElement) override;
     void LoadItems(const TRef<IXMLNode>& iXML) override;
     TRef<IXMLElement> SaveItems(const TRef<IXMLDocument>& iDocument, const std::string& iNodeName,
@@ -193,6 +211,30 @@ private:
     TTimeValue fRemainingTime = 0;
     TDateTime fNextFixTime = 0;
     TRef<IPlaylistItem> fNextFixItem;
+
+    // What the last pass read beside its items' own values, with a count of
+    // the changes to the items, their metadata and their order since: a
+    // pass that would read what the last one read is not run again. A pass
+    // over a long list visits every item, and one item's end on air asks
+    // for several passes of which most find nothing new.
+    struct TBacktimingKey {
+        uint64_t Changes = 0;
+        TBacktimingOptions Options;
+        TDateTime Reference = 0;
+        TDateTime BaseTime = 0;
+        std::vector<TPlayerBacktimingKey> Players;
+        friend bool operator==(const TBacktimingKey&, const TBacktimingKey&) = default;
+    };
+    // Counts a change that the next pass must read.
+    void BacktimingInputChanged() { ++fBacktimingChanges; }
+    uint64_t fBacktimingChanges = 0;
+    std::optional<TBacktimingKey> fLastBacktiming;
+    // The last pass placed a fixed time from the clock (nothing before it
+    // had a real start): its result holds only for its moment.
+    bool fLastBacktimingUsedNow = false;
+    bool fLastBacktimingAbsolute = false;
+    // Set while the pass stores its results: what it writes is no change to read.
+    bool fStoringBacktiming = false;
 
     // The entries as the playlist uses them, in list order, kept by the
     // add, remove and move hooks under the write lock: the pass visits every

@@ -481,21 +481,32 @@ void TPlaybackControl::HandleMessage(const TRef<IBaseMessage>& iMessage) {
 // --- backtiming ----------------------------------------------------------------
 
 TItemPlayerInfo TPlaybackControl::GetItemPlayerInfo(int iIndex) {
-    TItemPlayerInfo info;
     const int index = PlayerOfItemUnlocked(&ItemUnlocked(iIndex));
-    if (index < 0) return info;
+    return index < 0 ? TItemPlayerInfo{} : PlayerInfo(*fPlayers[static_cast<size_t>(index)]);
+}
+
+TItemPlayerInfo TPlaybackControl::PlayerInfo(TOrdinaryPlayerControl& iPlayer) {
+    TItemPlayerInfo info;
     // The pass runs under the write lock, which the players share.
-    TOrdinaryPlayerControl& player = *fPlayers[static_cast<size_t>(index)];
-    const TPlayerState state = player.GetState();
+    const TPlayerState state = iPlayer.GetState();
     if (state != psPlaying && state != psFading) return info;
     info.InPlayer = true;
-    if (TRef<IAudioSource> source = player.GetSource(); source && source->IsCueable())
+    if (TRef<IAudioSource> source = iPlayer.GetSource(); source && source->IsCueable())
         info.Position = source->GetPosition();
-    if (TRef<ISourceControl> control = player.GetOnAirSourceControl()) {
+    if (TRef<ISourceControl> control = iPlayer.GetOnAirSourceControl()) {
         info.StartPosition = control->GetStartPosition();
         info.StartTime = control->GetStartTime();
     }
     return info;
+}
+
+std::vector<TPlayerBacktimingKey> TPlaybackControl::GetPlayersBacktimingKey() {
+    std::vector<TPlayerBacktimingKey> key;
+    for (const TRef<TOrdinaryPlayerControl>& player : fPlayers) {
+        const TItemPlayerInfo info = PlayerInfo(*player);
+        key.push_back({player->ItemUnderLock(), info.InPlayer, info.StartPosition});
+    }
+    return key;
 }
 
 TBacktimingOptions TPlaybackControl::GetBacktimingOptions() {

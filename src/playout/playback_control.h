@@ -243,6 +243,10 @@ protected:
     void JumpToFixedTime(TDateTime iDue, TDateTime iStartAt);
 
     TItemPlayerInfo GetItemPlayerInfo(int iIndex) override;
+    static TItemPlayerInfo PlayerInfo(TOrdinaryPlayerControl& iPlayer);
+    std::vector<TPlayerBacktimingKey> GetPlayersBacktimingKey() override;
+    // Its invalidations wake the recalculation; the players are in the key.
+    bool InvalidateRedoesBacktiming() override { return false; }
     TBacktimingOptions GetBacktimingOptions() override;
     TDateTime GetBacktimingReferenceTime() override;
 
