@@ -75,7 +75,7 @@ TDateTime TPlaylist::GetBacktimingReferenceTime() {
 
 void TPlaylist::IncUpdateState() {
     TPersistentList::IncUpdateState();
-    if ((GetChangeFlags() & cdForceUpdate) != 0 && InvalidateRedoesBacktiming()) BacktimingInputChanged();
+    if ((GetChangeFlags() & cdForceUpdate) != 0 && InvalidateRedoesBacktiming()) CountItemChange();
     UpdateBacktiming(GetBacktimingReferenceTime());
 }
 
@@ -318,7 +318,7 @@ thread_local bool TEntriesBuffer::sInUse = false;
 void TPlaylist::UpdateBacktiming(TDateTime iReference) {
     const TDateTime now = GetInstance()->FakeNow();
     const bool absolute = iReference > 0;
-    TBacktimingKey key{fBacktimingChanges, GetBacktimingOptions(), iReference,
+    TBacktimingKey key{fItemChanges, GetBacktimingOptions(), iReference,
                        absolute ? AdjustFixTimeToDay(now, Frac(iReference)) : 0, GetPlayersBacktimingKey()};
     if (fLastBacktiming && *fLastBacktiming == key && !fLastBacktimingUsedNow) {
         // The same times as the last pass worked out; only the time left moves on.

@@ -201,6 +201,16 @@ int TPlaylist::GetTotalHistoryCount() {
     return result;
 }
 
+int TPlaylist::HistoryCountUnlocked() {
+    if (fHistoryCountAt != fItemChanges) {
+        fHistoryCount = 0;
+        for (int i = 0, count = GetCount(); i < count; ++i)
+            if (MetadataUnlocked(i).GetState() == pisHistory) ++fHistoryCount;
+        fHistoryCountAt = fItemChanges;
+    }
+    return fHistoryCount;
+}
+
 TRegions TPlaylist::GetRegions(TRegion iDefault) {
     TReadLock lock(*fLock);
     TRegions result;
@@ -292,7 +302,7 @@ void TPlaylist::EnsureUniqueID(IPlaylistItemMetadata& ioMetadata) {
 
 void TPlaylist::ItemAdded(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex) {
     TPersistentList::ItemAdded(iItem, iMetadata, iIndex);
-    BacktimingInputChanged();
+    CountItemChange();
     auto* item = CachedCast<IPlaylistItem>(iItem.Get());
     auto* typedMetadata = CachedCast<TPlaylistItemMetadata>(iMetadata.Get());
     if (static_cast<size_t>(iIndex) <= fTypedEntries.size() &&
@@ -308,7 +318,7 @@ void TPlaylist::ItemAdded(const TRef<IInterface>& iItem, const TRef<IInterface>&
 void TPlaylist::ItemRemoved(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex,
                             bool iClearing) {
     TPersistentList::ItemRemoved(iItem, iMetadata, iIndex, iClearing);
-    BacktimingInputChanged();
+    CountItemChange();
     // Clearing takes the items from the front: dropping the copy once beats
     // shifting it for every item. Clear rebuilds it for what was kept.
     if (iClearing)
@@ -331,7 +341,7 @@ void TPlaylist::Clear() {
 void TPlaylist::ItemMoved(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iOldIndex,
                           int iNewIndex) {
     TPersistentList::ItemMoved(iItem, iMetadata, iOldIndex, iNewIndex);
-    BacktimingInputChanged();
+    CountItemChange();
     const size_t count = fTypedEntries.size();
     if (static_cast<size_t>(iOldIndex) < count && static_cast<size_t>(iNewIndex) < count) {
         const TTypedEntry entry = fTypedEntries[iOldIndex];
@@ -346,7 +356,7 @@ void TPlaylist::HandleMetadataChange(uint32_t iFlags, TObjectID iSender) {
     TUpdateBracket bracket(*this);
     // Metadata being copied in before its item is stored is not the list's yet.
     if (!FindItemByMetadataObjectID(iSender)) return;
-    if (!fStoringBacktiming) BacktimingInputChanged();
+    if (!fStoringBacktiming) CountItemChange();
     if ((iFlags & cdMDGeneral) && !fChangingID) fIDCountsValid = false;
     if (iFlags & cdMDBacktiming) {
         AddChangeFlags(cdPLBacktiming);
@@ -359,7 +369,7 @@ void TPlaylist::HandleMetadataChange(uint32_t iFlags, TObjectID iSender) {
 
 void TPlaylist::HandleItemChange(uint32_t iFlags, TObjectID iSender) {
     TUpdateBracket bracket(*this);
-    if (FindItemByObjectID(iSender)) BacktimingInputChanged();
+    if (FindItemByObjectID(iSender)) CountItemChange();
     TPersistentList::HandleItemChange(iFlags, iSender);
 }
 

@@ -140,6 +140,10 @@ public:
     TRef<IPlaylistItem> GetNextFixItem() { return GetLocked(fNextFixItem); }
     // Items in the history state anywhere in the list.
     int GetTotalHistoryCount();
+    // Counts every change to the items, their metadata or their order (not
+    // what backtiming writes): what was worked out from the items at one
+    // count holds as long as the count stays.
+    uint64_t ItemChanges() const { return fItemChanges; }
 
     void Clear() override;
 
@@ -160,6 +164,8 @@ protected:
 
     // Unlocked, for the playlist's own locked sections and its subclasses'.
     IPlaylistItem& ItemUnlocked(int iIndex) const;
+    // GetTotalHistoryCount under the write lock, counted again only after a change.
+    int HistoryCountUnlocked();
     TPlaylistItemMetadata& MetadataUnlocked(int iIndex) const;
 
     void IncUpdateState() override;
@@ -212,11 +218,11 @@ private:
     TDateTime fNextFixTime = 0;
     TRef<IPlaylistItem> fNextFixItem;
 
-    // What the last pass read beside its items' own values, with a count of
-    // the changes to the items, their metadata and their order since: a
-    // pass that would read what the last one read is not run again. A pass
-    // over a long list visits every item, and one item's end on air asks
-    // for several passes of which most find nothing new.
+    // What the last pass read beside its items' own values, with the count
+    // of changes to the items (ItemChanges): a pass that would read what the
+    // last one read is not run again. A pass over a long list visits every
+    // item, and one item's end on air asks for several passes of which most
+    // find nothing new.
     struct TBacktimingKey {
         uint64_t Changes = 0;
         TBacktimingOptions Options;
@@ -225,9 +231,10 @@ private:
         std::vector<TPlayerBacktimingKey> Players;
         friend bool operator==(const TBacktimingKey&, const TBacktimingKey&) = default;
     };
-    // Counts a change that the next pass must read.
-    void BacktimingInputChanged() { ++fBacktimingChanges; }
-    uint64_t fBacktimingChanges = 0;
+    void CountItemChange() { ++fItemChanges; }
+    uint64_t fItemChanges = 0;
+    int fHistoryCount = 0;
+    std::optional<uint64_t> fHistoryCountAt;
     std::optional<TBacktimingKey> fLastBacktiming;
     // The last pass placed a fixed time from the clock (nothing before it
     // had a real start): its result holds only for its moment.

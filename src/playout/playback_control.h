@@ -330,6 +330,8 @@ private:
     TRef<IPlaylist> fRecycleCollector;
     // The items that were linked at the last assist recalculation.
     std::vector<TRef<IPlaylistItem>> fLinkedItems;
+    // The item changes the link flags were last set at.
+    std::optional<uint64_t> fLinkedFlagsAt;
     TRef<IEventList> fEventList;
     std::vector<TRef<TOrdinaryPlayerControl>> fPlayers;
     std::atomic<bool> fAutomation{false};

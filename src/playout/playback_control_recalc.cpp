@@ -110,7 +110,8 @@ bool TPlaybackControl::AssistHandleLinked() {
 }
 
 void TPlaybackControl::UpdateLinkedFlags() {
-    UpdateLinkedFlags(Snapshot(TSnapshotParts::spItems));
+    // The chain follows the items' states and options alone.
+    if (fLinkedFlagsAt != ItemChanges()) UpdateLinkedFlags(Snapshot(TSnapshotParts::spItems));
 }
 
 void TPlaybackControl::UpdateLinkedFlags(const TPlaybackSnapshot& iSnapshot) {
@@ -122,6 +123,7 @@ void TPlaybackControl::UpdateLinkedFlags(const TPlaybackSnapshot& iSnapshot) {
         chain[static_cast<size_t>(i)] ? wanted.Include(pisfInLinkChain) : wanted.Exclude(pisfInLinkChain);
         if (!(wanted == status)) metadata.SetStatusFlags(wanted);
     }
+    fLinkedFlagsAt = ItemChanges();
 }
 
 bool TPlaybackControl::AssistAutoLoad() {

@@ -24,8 +24,9 @@ public:
     // stand in the list more than once; iLinked: the items linked at the
     // last assist recalculation.
     TListItemViews(int iCount, bool iRepeats, std::unordered_set<const IPlaylistItem*> iLinked,
-                   std::function<TEntry(int)> iEntry)
-        : fCount(iCount), fRepeats(iRepeats), fLinked(std::move(iLinked)), fEntry(std::move(iEntry)) {}
+                   std::function<TEntry(int)> iEntry, std::function<int()> iHistoryCount)
+        : fCount(iCount), fRepeats(iRepeats), fLinked(std::move(iLinked)), fEntry(std::move(iEntry)),
+          fHistoryCount(std::move(iHistoryCount)) {}
 
     int Count() const override { return fCount; }
 
@@ -37,14 +38,7 @@ public:
             ioItems.push_back(View(i));
     }
 
-    int HistoryCount() override {
-        if (fHistory < 0) {
-            fHistory = 0;
-            for (int i = 0; i < fCount; ++i)
-                if (fEntry(i).second->GetState() == pisHistory) ++fHistory;
-        }
-        return fHistory;
-    }
+    int HistoryCount() override { return fHistoryCount(); }
 
 private:
     TItemView View(int iIndex) {
@@ -73,7 +67,7 @@ private:
     const std::function<TEntry(int)> fEntry;
     // The first place of each item read, when some item may stand there twice.
     std::unordered_map<const IPlaylistItem*, int> fFirst;
-    int fHistory = -1;
+    const std::function<int()> fHistoryCount;
 };
 
 } // namespace
@@ -90,7 +84,7 @@ TPlaybackSnapshot TPlaybackControl::Snapshot(TSnapshotParts iParts) {
             assert(CountUnlocked() == count);
             (void)count;
             return TListItemViews::TEntry{&ItemUnlocked(i), &MetadataUnlocked(i)};
-        });
+        }, [this] { return HistoryCountUnlocked(); });
     }
     if (iParts == TSnapshotParts::spItems) return result;
     result.Players.reserve(fPlayers.size());

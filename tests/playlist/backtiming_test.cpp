@@ -21,6 +21,8 @@ public:
     using TPlaylist::TPlaylist;
     TBacktimingOptions options;
     std::map<int, TItemPlayerInfo> players;
+    // Items the passes visited.
+    int visits = 0;
     void Recalculate(TDateTime iReference) {
         TUpdateBracket bracket(*this);
         UpdateBacktiming(iReference);
@@ -29,8 +31,15 @@ public:
 protected:
     TBacktimingOptions GetBacktimingOptions() override { return options; }
     TItemPlayerInfo GetItemPlayerInfo(int iIndex) override {
+        ++visits;
         auto found = players.find(iIndex);
         return found == players.end() ? TItemPlayerInfo{} : found->second;
+    }
+    std::vector<TPlayerBacktimingKey> GetPlayersBacktimingKey() override {
+        std::vector<TPlayerBacktimingKey> key;
+        for (const auto& [index, info] : players)
+            key.push_back({&ItemUnlocked(index), info.InPlayer, info.StartPosition});
+        return key;
     }
 };
 const TClassInfo TSteeredPlaylist::ClassInfo = ListClassInfo<TSteeredPlaylist>("TSteeredPlaylist");
@@ -441,6 +450,54 @@ TEST_F(PlaylistFixture, NewOffsetsAreToldOnceForTheListAndOtherStatusChangesPerI
     EXPECT_EQ(status[0].substr(status[0].rfind(' ') + 1), std::to_string(cdMDStatus));
     lastMetadata->RemoveObserver(last.Handle());
     fList->RemoveObserver(list.Handle());
+}
+
+// A pass runs again when something it reads has changed (an item, its
+// metadata, the order, a player, the options, the reference, the clock
+// where a fixed time hangs on it), and only then: one item's end on air
+// asks for several passes, and a long list's cost the same each time.
+TEST_F(PlaylistFixture, APassRunsAgainOnlyWhenSomethingItReadsHasChanged) {
+    auto list = NewList<TSteeredPlaylist>();
+    list->SetBaseTime(TimeOfDay(10));
+    for (int i = 0; i < 3; ++i)
+        list->Add(File("item", 60));
+    RunUntilIdle();
+    TDateTime reference = TimeOfDay(10);
+    const struct {
+        const char* Change;
+        std::function<void()> Make;
+        bool Runs;
+    } steps[] = {
+        {"nothing", [] {}, false},
+        {"an item's length", [&] { list->GetItem(1)->SetDuration(120); }, true},
+        {"an item's state", [&] { list->GetMetadata(0)->SetState(pisHistory); }, true},
+        {"a player", [&] { list->players[1] = TItemPlayerInfo{true, 0, 5, 0}; }, true},
+        {"the same player again", [] {}, false},
+        {"the options", [&] { list->options.Include(btoWaitHard); }, true},
+        {"the reference", [&] { reference = TimeOfDay(11); }, true},
+        {"the order", [&] { list->Move(2, 1); }, true},
+        {"the clock alone", [&] { fClock.Advance(1000); }, false},
+        {"an invalidation", [&] { list->Invalidate(); }, true},
+    };
+    for (const auto& step : steps) {
+        list->visits = 0;
+        step.Make();
+        RunUntilIdle();
+        list->Recalculate(reference);
+        EXPECT_EQ(list->visits > 0, step.Runs) << step.Change;
+    }
+    // The history item, the moved one, then the longer one.
+    EXPECT_EQ(TimeText(list->GetMetadata(2)->GetStartTime(sttCalculated)), TimeText(Day(11, 1)));
+
+    // Before any real start a fixed time is placed from the clock: each
+    // pass then reads the clock anew.
+    auto relative = NewList<TSteeredPlaylist>();
+    relative->Add(File("item", 60));
+    relative->Add(File("fixed", 60, timHard, TimeOfDay(12)));
+    RunUntilIdle();
+    relative->visits = 0;
+    relative->Recalculate(0);
+    EXPECT_GT(relative->visits, 0);
 }
 
 // A change of every item (a mass edit) reaches the list as a burst of
