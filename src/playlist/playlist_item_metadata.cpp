@@ -94,6 +94,7 @@ const TClassInfo TPlaylistItemMetadata::ClassInfo =
 
 template <class T> void TPlaylistItemMetadata::Store(T& ioField, const T& iValue) {
     TUpdateBracket bracket(*this);
+    if (!fStoringDerived) fOtherStore = true;
     ioField = iValue;
 }
 
@@ -127,12 +128,20 @@ void TPlaylistItemMetadata::SetDerivedTiming(const TDerivedTiming& iValue) {
         SameValues(current.StartTimes, iValue.StartTimes) &&
         SameValues(current.CalculatedDurations, iValue.CalculatedDurations))
         return;
-    Store(fTiming, iValue);
+    fStoringDerived = true;
+    try {
+        Store(fTiming, iValue);
+    } catch (...) {
+        fStoringDerived = false;
+        throw;
+    }
+    fStoringDerived = false;
 }
 
 void TPlaylistItemMetadata::DoBeginUpdate() {
     TPersistentPlaylistItemMetadata::DoBeginUpdate();
     fSnapshot = fTiming;
+    fOtherStore = false;
 }
 
 void TPlaylistItemMetadata::DoEndUpdate() {
@@ -141,14 +150,15 @@ void TPlaylistItemMetadata::DoEndUpdate() {
     const bool offset = !SameValue(fTiming.Offset, fSnapshot.Offset);
     const bool status = !(fTiming.StatusFlags == fSnapshot.StatusFlags) ||
                         !SameValues(fTiming.CalculatedDurations, fSnapshot.CalculatedDurations);
-    fOffsetOnly = offset && !status;
+    fDerivedOnly = (offset && !status) || !fOtherStore;
     if (offset || status) flags |= cdMDStatus;
     if (!SameValues(fTiming.StartTimes, fSnapshot.StartTimes)) flags |= cdMDBacktiming;
     if (flags != 0) AddChangeFlags(flags);
 }
 
 uint32_t TPlaylistItemMetadata::DetailsForOwner(uint32_t iFlags) {
-    if (fOffsetOnly && (iFlags & cdMDStatus) != 0) iFlags = (iFlags & ~cdMDStatus) | cdMDBacktiming;
+    if (fDerivedOnly && (iFlags & cdMDStatus) != 0 && (iFlags & ~(cdMDStatus | cdMDBacktiming)) == 0)
+        iFlags = (iFlags & ~cdMDStatus) | cdMDBacktiming;
     return iFlags;
 }
 

@@ -162,6 +162,9 @@ protected:
     // An offset is a place on the list's time line, as a start time is: when
     // the offset is all that changed, the list hears of it as of a start time
     // (one notice for the whole list, not one per item when the top item goes).
+    // So it hears of all that a backtiming pass stored (SetDerivedTiming):
+    // flags and durations worked out for every item from the same clock
+    // change together, and the list's views take them from the one notice.
     uint32_t DetailsForOwner(uint32_t iFlags) override;
     // Beside the persistent fields only the real start (sttStarted) is
     // copied: the receiving list recomputes the rest.
@@ -173,8 +176,13 @@ private:
 
     TDerivedTiming fTiming;
     TDerivedTiming fSnapshot;
-    // The last close found a new offset and no other status change.
-    bool fOffsetOnly = false;
+    // The last close found a new offset and no other status change, or only
+    // what SetDerivedTiming stored.
+    bool fDerivedOnly = false;
+    // Set while SetDerivedTiming stores; fOtherStore: another setter stored
+    // in the bracket that is open.
+    bool fStoringDerived = false;
+    bool fOtherStore = false;
 };
 
 // Adds the persistent metadata to an item element of a playlist document, as

@@ -412,11 +412,12 @@ TEST_F(PlaylistFixture, ChangesRecalculateAndAnnounceOnce) {
     EXPECT_EQ(temporary->GetStartTime(0, sttCalculated), kUnknownStartTime);
 }
 
-// Taking the top item away moves every other item's offset: the list tells
-// of it once, with the start times, not once per item. A status change of
-// one item is still told of that item; the metadata's own message names the
-// new offset as a status change.
-TEST_F(PlaylistFixture, NewOffsetsAreToldOnceForTheListAndOtherStatusChangesPerItem) {
+// Taking the top item away moves every other item's offset, and a list that
+// loses its base time loses the real-time flag on every item: the list tells
+// of what a pass worked out once, with the start times, not once per item.
+// A status change of one item by anyone else is still told of that item; the
+// metadata's own message names the new offset as a status change.
+TEST_F(PlaylistFixture, WhatAPassWorksOutIsToldOnceForTheListAndOtherStatusChangesPerItem) {
     constexpr int kCount = 50;
     fList->SetBaseTime(TimeOfDay(10));
     AddMinuteItems(kCount);
@@ -442,6 +443,13 @@ TEST_F(PlaylistFixture, NewOffsetsAreToldOnceForTheListAndOtherStatusChangesPerI
     EXPECT_TRUE(flags & cdPLBacktiming) << changes[0];
     EXPECT_EQ(last.Got(), (std::vector<std::string>{std::string(kMsgMetadataChange) + " " +
                                                     std::to_string(cdMDStatus | cdMDBacktiming)}));
+
+    ASSERT_TRUE(fList->GetMetadata(1)->GetStatusFlags().Contains(pisfRealtime));
+    fList->SetBaseTime(0);
+    RunUntilIdle();
+    EXPECT_FALSE(fList->GetMetadata(1)->GetStatusFlags().Contains(pisfRealtime));
+    EXPECT_EQ(of(list.Got(), kMsgPlaylistMetadataChange), std::vector<std::string>{});
+    EXPECT_EQ(of(list.Got(), kMsgPlaylistChange).size(), 2u);
 
     fList->GetMetadata(3)->SetStatusFlags({pisfError});
     RunUntilIdle();
