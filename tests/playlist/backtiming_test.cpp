@@ -470,7 +470,6 @@ TEST_F(PlaylistFixture, APassRunsAgainOnlyWhenSomethingItReadsHasChanged) {
     for (int i = 0; i < 3; ++i)
         list->Add(File("item", 60));
     RunUntilIdle();
-    TDateTime reference = TimeOfDay(10);
     const struct {
         const char* Change;
         std::function<void()> Make;
@@ -482,7 +481,7 @@ TEST_F(PlaylistFixture, APassRunsAgainOnlyWhenSomethingItReadsHasChanged) {
         {"a player", [&] { list->players[1] = TItemPlayerInfo{true, 0, 5, 0}; }, true},
         {"the same player again", [] {}, false},
         {"the options", [&] { list->options.Include(btoWaitHard); }, true},
-        {"the reference", [&] { reference = TimeOfDay(11); }, true},
+        {"the base time", [&] { list->SetBaseTime(TimeOfDay(11)); }, true},
         {"the order", [&] { list->Move(2, 1); }, true},
         {"the clock alone", [&] { fClock.Advance(1000); }, false},
         {"an invalidation", [&] { list->Invalidate(); }, true},
@@ -491,7 +490,7 @@ TEST_F(PlaylistFixture, APassRunsAgainOnlyWhenSomethingItReadsHasChanged) {
         list->visits = 0;
         step.Make();
         RunUntilIdle();
-        list->Recalculate(reference);
+        list->Recalculate(list->GetBaseTime());
         EXPECT_EQ(list->visits > 0, step.Runs) << step.Change;
     }
     // The history item, the moved one, then the longer one.
