@@ -94,7 +94,7 @@ const TClassInfo TPlaylistItemMetadata::ClassInfo =
 
 template <class T> void TPlaylistItemMetadata::Store(T& ioField, const T& iValue) {
     TUpdateBracket bracket(*this);
-    if (!fStoringDerived) fOtherStore = true;
+    fOtherStore = true;
     ioField = iValue;
 }
 
@@ -128,14 +128,10 @@ void TPlaylistItemMetadata::SetDerivedTiming(const TDerivedTiming& iValue) {
         SameValues(current.StartTimes, iValue.StartTimes) &&
         SameValues(current.CalculatedDurations, iValue.CalculatedDurations))
         return;
-    fStoringDerived = true;
-    try {
-        Store(fTiming, iValue);
-    } catch (...) {
-        fStoringDerived = false;
-        throw;
-    }
-    fStoringDerived = false;
+    // Not through Store: what the pass stored alone is told to the list as a
+    // start time is (DetailsForOwner).
+    TUpdateBracket bracket(*this);
+    fTiming = iValue;
 }
 
 void TPlaylistItemMetadata::DoBeginUpdate() {

@@ -179,9 +179,7 @@ private:
     // The last close found a new offset and no other status change, or only
     // what SetDerivedTiming stored.
     bool fDerivedOnly = false;
-    // Set while SetDerivedTiming stores; fOtherStore: another setter stored
-    // in the bracket that is open.
-    bool fStoringDerived = false;
+    // A setter other than SetDerivedTiming stored in the bracket that is open.
     bool fOtherStore = false;
 };
 
