@@ -398,6 +398,11 @@ void TBaseBassCueableSource::CancelStartAfter() {
     fChainedFrom = kNoFrame;
 }
 
+bool TBaseBassCueableSource::StartedByChain() {
+    TReadBracket lock(*this);
+    return fChannel && fChainedFrom != kNoFrame && !GetIsPlaying() && fChannel->IsActive();
+}
+
 void TBaseBassCueableSource::Prebuffer() {
     // Seeks still queued for the renderer (loading sets the position) reach
     // the decoder first; what it then prepares is what the channel reads.

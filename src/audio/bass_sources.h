@@ -123,6 +123,7 @@ class TBaseBassCueableSource : public TBaseBassSource, public virtual IChainedSt
 public:
     bool StartAfter(const TRef<IAudioSource>& iLeader, TTimeValue iLeaderPosition) override;
     void CancelStartAfter() override;
+    bool StartedByChain() override;
     TAudioSourceCapabilities GetCapabilities() override { return {ascCueable, ascCueMode}; }
     bool GetIsPlaying() override;
     // Also end cue mode, which the playing flag does not cover, so the owner's

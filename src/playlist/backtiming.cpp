@@ -2,12 +2,15 @@
 // since the last break, remaining and underrun durations and status flags,
 // and the playlist's totals, end time and next fixed time.
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "core/base/cached_cast.h"
+#include "core/base/flat_map.h"
 #include "core/base/time_value.h"
 #include "core/object/instance_data.h"
 #include "platform/day_constants.h"
@@ -75,39 +78,87 @@ TDateTime TPlaylist::GetBacktimingReferenceTime() {
 
 void TPlaylist::IncUpdateState() {
     TPersistentList::IncUpdateState();
-    if ((GetChangeFlags() & cdForceUpdate) != 0 && InvalidateRedoesBacktiming()) CountItemChange();
+    if ((GetChangeFlags() & cdForceUpdate) != 0 && InvalidateRedoesBacktiming()) {
+        CountItemChange();
+        ForgetBacktimingInputs();
+    }
     UpdateBacktiming(GetBacktimingReferenceTime());
 }
 
-namespace {
+namespace backtiming {
 
-// What the pass reads back of an item; kept for the items above the current
-// one and stored when the pass ends, also when it fails.
-struct TBacktimingEntry {
-    IPlaylistItem* Item;
-    TPlaylistItemMetadata* Metadata;
-    // The metadata's values as the pass found them, then as it works them out.
-    TPlaylistItemMetadata::TDerivedTiming Times;
-    TPlaylistItemState State;
+// What the pass reads of an item and its metadata, kept from pass to pass:
+// read again only once either has told of a change. What it works out is
+// kept for the items above the current one and stored when the pass ends,
+// also when it fails.
+struct TEntry {
+    IPlaylistItem* Item = nullptr;
+    TPlaylistItemMetadata* Metadata = nullptr;
+    TObjectID ItemID = -1;
+    TObjectID MetadataID = -1;
+    TPlaylistItemState State = pisNormal;
     TTiming Timing = timNormal;
     TPlaylistItemCapabilities Capabilities;
     TTimeValue Length = 0;
-    TDateTime Start;
-    TTimeValue Underrun;
+    TTimeValue Duration = 0;
+    bool Break = false;
+    bool Linked = false;
+    // What the metadata holds: as read, then as the pass stored it.
+    TPlaylistItemMetadata::TDerivedTiming Stored;
+    // What this pass works out, from the stored values on.
+    TPlaylistItemMetadata::TDerivedTiming Times;
+    TDateTime Start = kUnknownStartTime;
+    TTimeValue Underrun = 0;
     TPlaylistItemStatusFlags Flags;
 
     bool Cueable() const { return Capabilities.Contains(picCueable); }
     bool Fixed() const { return Timing == timHard || Timing == timSoft; }
+    // Before each pass: what the pass starts from.
+    void Reset() {
+        Times = Stored;
+        Start = Stored.StartTimes[sttCalculated];
+        Underrun = Stored.CalculatedDurations[cdtUnderrun];
+        Flags = Stored.StatusFlags;
+    }
 };
+
+// A list's entries in list order as its last pass left them, and what the
+// list heard of since: the items and metadata that told of a change (by
+// object id) and the metadata that left it. A long list's pass then reads
+// only what changed, and stores only what it works out differently; the
+// rest it finds in one array instead of in a million objects.
+struct TCache {
+    std::vector<TEntry> Entries;
+    TFlatMap<TObjectID, bool> Changed;
+    TFlatMap<const void*, bool> Removed;
+    // False: nothing kept can be trusted (cleared, too much changed, a pass
+    // ran inside another); the next pass reads every item.
+    bool Valid = false;
+    // A pass works on the entries.
+    bool InUse = false;
+
+    void Forget() {
+        Valid = false;
+        Changed.clear();
+        Removed.clear();
+    }
+};
+
+} // namespace backtiming
+
+using TBacktimingEntry = backtiming::TEntry;
+
+namespace {
 
 // One backtiming pass over a playlist's items from the top: start times,
 // offsets and flags per item, and the running totals.
 class TBacktimingPass {
 public:
     TBacktimingPass(std::vector<TBacktimingEntry>& ioEntries, TBacktimingOptions iOptions, TDateTime iNow,
-                    TDateTime iBaseTime, bool iAbsolute, std::function<TItemPlayerInfo(int)> iPlayerInfo)
+                    TDateTime iBaseTime, bool iAbsolute, bool iMarkLinks,
+                    std::function<TItemPlayerInfo(int)> iPlayerInfo)
         : Running(iBaseTime), Absolute(iAbsolute), fEntries(ioEntries), fOptions(iOptions), fNow(iNow),
-          fBaseTime(iBaseTime), fPlayerInfo(std::move(iPlayerInfo)) {}
+          fBaseTime(iBaseTime), fMarkLinks(iMarkLinks), fPlayerInfo(std::move(iPlayerInfo)) {}
 
     void Step(int iIndex);
 
@@ -129,22 +180,21 @@ private:
     const TBacktimingOptions fOptions;
     const TDateTime fNow;
     const TDateTime fBaseTime;
+    const bool fMarkLinks;
     const std::function<TItemPlayerInfo(int)> fPlayerInfo;
+    // The item before, history passed over, is linked.
+    bool fAfterLinked = false;
     TTimeValue fOffset = 0;
     std::optional<TDateTime> fLastBreak;
 };
 
 void TBacktimingPass::Step(int iIndex) {
     TBacktimingEntry& entry = fEntries[iIndex];
-    IPlaylistItem& item = *entry.Item;
-    entry.Timing = item.GetTiming();
-    entry.Capabilities = item.GetCapabilities();
-    entry.Length = item.GetEffectivePlaybackDuration();
     const TItemPlayerInfo player = fPlayerInfo(iIndex);
     Account(iIndex);
     ChainIntact = ChainIntact || entry.Fixed() || (player.InPlayer && entry.Cueable());
 
-    if (entry.State == pisPlaying) {
+    if (entry.State == pisPlaying || (entry.State == pisNormal && player.Sounding)) {
         PlacePlaying(iIndex, player);
     } else if (entry.State == pisHistory) {
         entry.Start = entry.Times.StartTimes[sttStarted];
@@ -167,15 +217,22 @@ void TBacktimingPass::Step(int iIndex) {
     // fixed time or a positioned player restores it.
     if (entry.Capabilities.Contains(picPlayable) && !entry.Cueable() && entry.State != pisHistory)
         ChainIntact = false;
+    // A linked item draws the next one that is not history into its chain.
+    if (fMarkLinks) {
+        if (entry.State != pisHistory && fAfterLinked)
+            entry.Flags.Include(pisfInLinkChain);
+        else
+            entry.Flags.Exclude(pisfInLinkChain);
+        if (entry.State != pisHistory) fAfterLinked = entry.Linked;
+    }
 }
 
 // The totals, the offset, the remaining and since-last-break durations.
 void TBacktimingPass::Account(int iIndex) {
     TBacktimingEntry& entry = fEntries[iIndex];
-    IPlaylistItem& item = *entry.Item;
     const bool last = iIndex == static_cast<int>(fEntries.size()) - 1;
     EffectiveDuration += entry.Length;
-    Duration += last ? item.GetHearableDuration() : entry.Length;
+    Duration += last ? entry.Item->GetHearableDuration() : entry.Length;
     if (entry.State == pisNormal || entry.State == pisPlaying) {
         ++RemainingCount;
         ActiveDuration += entry.Length;
@@ -183,16 +240,17 @@ void TBacktimingPass::Account(int iIndex) {
     entry.Times.Offset = fOffset;
     fOffset += entry.Length;
     entry.Underrun = 0;
-    entry.Times.CalculatedDurations[cdtRemaining] = item.GetDuration();
+    entry.Times.CalculatedDurations[cdtRemaining] = entry.Duration;
     entry.Flags.Exclude(pisfFixedStart).Exclude(pisfFixedStartWait).Exclude(pisfOverflow);
     entry.Times.StartTimes[sttSinceLastBreak] = fLastBreak ? Running - *fLastBreak : kUnknownStartTime;
-    if (CachedCast<IBreakPlaylistItem>(&item)) fLastBreak = Running;
+    if (entry.Break) fLastBreak = Running;
 }
 
-// A playing item sets the clock: the rest follows its end.
+// A playing item sets the clock: the rest follows its end. So does one that
+// sounds before the list has heard of its start.
 void TBacktimingPass::PlacePlaying(int iIndex, const TItemPlayerInfo& iPlayer) {
     TBacktimingEntry& entry = fEntries[iIndex];
-    entry.Start = entry.Times.StartTimes[sttStarted];
+    entry.Start = iPlayer.Sounding ? iPlayer.StartTime : entry.Times.StartTimes[sttStarted];
     entry.Flags.Exclude(pisfFixedStart);
     const TTimeValue toPlay = entry.Item->GetEffectivePlaybackEnd() - iPlayer.StartPosition;
     Running = entry.Start + Days(toPlay);
@@ -283,37 +341,125 @@ int TBacktimingPass::MeetFixedBlock(int iIndex, TDateTime& ioStart, bool iWait) 
     }
 }
 
-// The entries of a pass, kept from pass to pass on each thread: a long
-// list's are not allocated and paged in afresh each time. Given back once
-// the lists have shrunk; a pass that starts while another stores (from a
-// change message heard on the way) has entries of its own.
-struct TEntriesBuffer {
-    explicit TEntriesBuffer(int iCount) : Entries(sInUse ? fOwn : sKept) {
-        fKept = !sInUse;
-        sInUse = true;
-        const size_t count = static_cast<size_t>(iCount);
-        if (Entries.capacity() > 4 * count + 4096) std::vector<TBacktimingEntry>().swap(Entries);
-        Entries.clear();
-        Entries.reserve(count);
-    }
-    ~TEntriesBuffer() {
-        if (fKept) sInUse = false;
-    }
-    TEntriesBuffer(const TEntriesBuffer&) = delete;
-    TEntriesBuffer& operator=(const TEntriesBuffer&) = delete;
+// An entry read afresh from the item and metadata at a place.
+TBacktimingEntry ReadEntry(IPlaylistItem& iItem, TPlaylistItemMetadata& iMetadata) {
+    TBacktimingEntry entry;
+    entry.Item = &iItem;
+    entry.Metadata = &iMetadata;
+    entry.ItemID = iItem.GetObjectID();
+    entry.MetadataID = iMetadata.GetObjectID();
+    entry.State = iMetadata.GetState();
+    entry.Timing = iItem.GetTiming();
+    entry.Capabilities = iItem.GetCapabilities();
+    entry.Length = iItem.GetEffectivePlaybackDuration();
+    entry.Duration = iItem.GetDuration();
+    entry.Break = CachedCast<IBreakPlaylistItem>(&iItem) != nullptr;
+    entry.Linked = iItem.GetOptions().Contains(pioLinked);
+    entry.Stored = iMetadata.GetDerivedTiming();
+    return entry;
+}
 
-    std::vector<TBacktimingEntry> fOwn;
-    std::vector<TBacktimingEntry>& Entries;
-
-private:
-    bool fKept = false;
-    static thread_local std::vector<TBacktimingEntry> sKept;
-    static thread_local bool sInUse;
-};
-thread_local std::vector<TBacktimingEntry> TEntriesBuffer::sKept;
-thread_local bool TEntriesBuffer::sInUse = false;
+// How many places on an out-of-step entry looks for the item it stands for:
+// one moved or inserted item costs one read, not the rest of the list.
+constexpr size_t kAlignLookAhead = 8;
 
 } // namespace
+
+// --- the kept entries --------------------------------------------------------
+
+void TPlaylist::NoteBacktimingChange(TObjectID iID) {
+    if (!fBacktimingCache || !fBacktimingCache->Valid) return;
+    backtiming::TCache& cache = *fBacktimingCache;
+    // Past a share of the list, reading everything costs less than looking each up.
+    if (cache.Changed.size() > cache.Entries.size() / 8 + 4096)
+        cache.Forget();
+    else
+        cache.Changed.try_emplace(iID, true);
+}
+
+void TPlaylist::NoteBacktimingRemoval(const void* iMetadata, bool iClearing) {
+    if (!fBacktimingCache || !fBacktimingCache->Valid) return;
+    backtiming::TCache& cache = *fBacktimingCache;
+    // Its address may come back with another object.
+    if (iClearing || cache.Removed.size() > cache.Entries.size() / 8 + 4096)
+        cache.Forget();
+    else
+        cache.Removed.try_emplace(iMetadata, true);
+}
+
+void TPlaylist::ForgetBacktimingInputs() {
+    if (fBacktimingCache) fBacktimingCache->Forget();
+}
+
+void TPlaylist::AlignBacktimingEntries(int iCount) {
+    backtiming::TCache& cache = *fBacktimingCache;
+    std::vector<TBacktimingEntry>& entries = cache.Entries;
+    const size_t count = static_cast<size_t>(iCount);
+    if (!cache.Valid) entries.clear();
+    auto removed = [&](const TBacktimingEntry& iEntry) {
+        return !cache.Removed.empty() && cache.Removed.contains(iEntry.Metadata);
+    };
+    auto kept = [&](const TBacktimingEntry& iEntry, const TTypedEntry& iListed) {
+        return iEntry.Metadata == iListed.Metadata && iEntry.Item == iListed.Item && !removed(iEntry);
+    };
+    auto refresh = [&](TBacktimingEntry& ioEntry) {
+        if (!cache.Changed.empty() &&
+            (cache.Changed.contains(ioEntry.ItemID) || cache.Changed.contains(ioEntry.MetadataID)))
+            ioEntry = ReadEntry(*ioEntry.Item, *ioEntry.Metadata);
+    };
+    // What left the top (history cleaned up) goes in one move.
+    size_t lead = 0;
+    while (lead < entries.size() && removed(entries[lead]))
+        ++lead;
+    entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(lead));
+    // In place while the list and the entries agree place by place.
+    size_t i = 0;
+    for (const size_t common = std::min(count, entries.size()); i < common; ++i) {
+        const TTypedEntry listed = TypedEntry(static_cast<int>(i));
+        if (!kept(entries[i], listed)) break;
+        refresh(entries[i]);
+    }
+    if (i < count && i < entries.size()) {
+        // The order changed from here: each place takes its entry where it
+        // is found close by, or reads the item afresh.
+        std::vector<TBacktimingEntry> rest;
+        rest.reserve(count - i);
+        size_t j = i;
+        for (size_t k = i; k < count; ++k) {
+            const TTypedEntry listed = TypedEntry(static_cast<int>(k));
+            size_t found = j;
+            while (found < entries.size() && found < j + kAlignLookAhead && !kept(entries[found], listed))
+                ++found;
+            if (found < entries.size() && found < j + kAlignLookAhead) {
+                rest.push_back(entries[found]);
+                refresh(rest.back());
+                j = found + 1;
+            } else {
+                rest.push_back(ReadEntry(*listed.Item, *listed.Metadata));
+            }
+        }
+        entries.resize(i);
+        entries.insert(entries.end(), rest.begin(), rest.end());
+    } else {
+        entries.resize(std::min(entries.size(), count));
+        for (; i < count; ++i) {
+            const TTypedEntry listed = TypedEntry(static_cast<int>(i));
+            entries.push_back(ReadEntry(*listed.Item, *listed.Metadata));
+        }
+    }
+    // A list that shrank a long way gives the room back.
+    if (entries.capacity() > 4 * count + 4096) entries.shrink_to_fit();
+    cache.Changed.clear();
+    cache.Removed.clear();
+    cache.Valid = true;
+}
+
+int TPlaylist::KeptHistoryCount() {
+    if (!fBacktimingCache || fBacktimingCache->InUse) return -1;
+    AlignBacktimingEntries(GetCount());
+    return static_cast<int>(std::count_if(fBacktimingCache->Entries.begin(), fBacktimingCache->Entries.end(),
+                                          [](const TBacktimingEntry& iEntry) { return iEntry.State == pisHistory; }));
+}
 
 void TPlaylist::UpdateBacktiming(TDateTime iReference) {
     const TDateTime now = GetInstance()->FakeNow();
@@ -335,9 +481,27 @@ void TPlaylist::UpdateBacktiming(TDateTime iReference) {
     fRemainingCount = 0;
 
     const int count = GetCount();
-    TEntriesBuffer buffer(count);
-    std::vector<TBacktimingEntry>& entries = buffer.Entries;
-    // Each metadata object that changed reports its changes once, as it is stored.
+    if (!fBacktimingCache) fBacktimingCache = std::make_shared<backtiming::TCache>();
+    backtiming::TCache& cache = *fBacktimingCache;
+    // A pass that starts while another stores (from a change message heard
+    // on the way) reads every item into entries of its own; what it stores
+    // leaves the kept entries behind.
+    const bool nested = cache.InUse;
+    std::vector<TBacktimingEntry> own;
+    std::vector<TBacktimingEntry>& entries = nested ? own : cache.Entries;
+    struct TUse {
+        backtiming::TCache& Cache;
+        bool Nested;
+        ~TUse() {
+            if (Nested)
+                Cache.Forget();
+            else
+                Cache.InUse = false;
+        }
+    } use{cache, nested};
+    cache.InUse = true;
+    // What differs from what the metadata holds is stored, and each metadata
+    // object that changed reports its changes once.
     auto store = [&] {
         fStoringBacktiming = true;
         try {
@@ -345,7 +509,9 @@ void TPlaylist::UpdateBacktiming(TDateTime iReference) {
                 entry.Times.StartTimes[sttCalculated] = entry.Start;
                 entry.Times.CalculatedDurations[cdtUnderrun] = entry.Underrun;
                 entry.Times.StatusFlags = entry.Flags;
+                if (TPlaylistItemMetadata::SameDerivedTiming(entry.Times, entry.Stored)) continue;
                 entry.Metadata->SetDerivedTiming(entry.Times);
+                entry.Stored = entry.Times;
             }
         } catch (...) {
             fStoringBacktiming = false;
@@ -354,8 +520,16 @@ void TPlaylist::UpdateBacktiming(TDateTime iReference) {
         fStoringBacktiming = false;
     };
 
-    TBacktimingPass pass(entries, key.Options, now, fBacktimingBaseTime, absolute,
-                         [this](int iIndex) { return GetItemPlayerInfo(iIndex); });
+    // Only the players' items are asked where they stand.
+    std::vector<const IPlaylistItem*> playerItems;
+    for (const TPlayerBacktimingKey& player : key.Players)
+        if (player.Item) playerItems.push_back(player.Item);
+    TBacktimingPass pass(entries, key.Options, now, fBacktimingBaseTime, absolute, MarksLinkChain(), [&](int iIndex) {
+        const IPlaylistItem* item = entries[static_cast<size_t>(iIndex)].Item;
+        return std::find(playerItems.begin(), playerItems.end(), item) != playerItems.end()
+                   ? GetItemPlayerInfo(iIndex)
+                   : TItemPlayerInfo{};
+    });
     auto keepTotals = [&] {
         fDuration = pass.Duration;
         fEffectiveDuration = pass.EffectiveDuration;
@@ -363,20 +537,15 @@ void TPlaylist::UpdateBacktiming(TDateTime iReference) {
         fRemainingCount = pass.RemainingCount;
     };
     try {
-        for (int i = 0; i < count; ++i) {
-            TPlaylistItemMetadata& metadata = MetadataUnlocked(i);
-            const TPlaylistItemMetadata::TDerivedTiming times = metadata.GetDerivedTiming();
-            entries.push_back(TBacktimingEntry{&ItemUnlocked(i),
-                                               &metadata,
-                                               times,
-                                               metadata.GetState(),
-                                               timNormal,
-                                               {},
-                                               0,
-                                               times.StartTimes[sttCalculated],
-                                               times.CalculatedDurations[cdtUnderrun],
-                                               times.StatusFlags});
+        if (nested) {
+            own.reserve(static_cast<size_t>(count));
+            for (int i = 0; i < count; ++i)
+                own.push_back(ReadEntry(ItemUnlocked(i), MetadataUnlocked(i)));
+        } else {
+            AlignBacktimingEntries(count);
         }
+        for (TBacktimingEntry& entry : entries)
+            entry.Reset();
         for (int i = 0; i < count; ++i)
             pass.Step(i);
         keepTotals();
@@ -404,6 +573,7 @@ void TPlaylist::UpdateBacktiming(TDateTime iReference) {
             store();
         } catch (...) {
         }
+        cache.Forget();
         throw;
     }
 }

@@ -203,9 +203,12 @@ int TPlaylist::GetTotalHistoryCount() {
 
 int TPlaylist::HistoryCountUnlocked() {
     if (fHistoryCountAt != fItemChanges) {
-        fHistoryCount = 0;
-        for (int i = 0, count = GetCount(); i < count; ++i)
-            if (MetadataUnlocked(i).GetState() == pisHistory) ++fHistoryCount;
+        fHistoryCount = KeptHistoryCount();
+        if (fHistoryCount < 0) {
+            fHistoryCount = 0;
+            for (int i = 0, count = GetCount(); i < count; ++i)
+                if (MetadataUnlocked(i).GetState() == pisHistory) ++fHistoryCount;
+        }
         fHistoryCountAt = fItemChanges;
     }
     return fHistoryCount;
@@ -319,6 +322,7 @@ void TPlaylist::ItemRemoved(const TRef<IInterface>& iItem, const TRef<IInterface
                             bool iClearing) {
     TPersistentList::ItemRemoved(iItem, iMetadata, iIndex, iClearing);
     CountItemChange();
+    NoteBacktimingRemoval(CachedCast<TPlaylistItemMetadata>(iMetadata.Get()), iClearing);
     // Clearing takes the items from the front: dropping the copy once beats
     // shifting it for every item. Clear rebuilds it for what was kept.
     if (iClearing)
@@ -354,10 +358,14 @@ void TPlaylist::ItemMoved(const TRef<IInterface>& iItem, const TRef<IInterface>&
 
 void TPlaylist::HandleMetadataChange(uint32_t iFlags, TObjectID iSender) {
     TUpdateBracket bracket(*this);
-    // Metadata being copied in before its item is stored is not the list's yet.
-    if (!FindItemByMetadataObjectID(iSender)) return;
-    if (!fStoringBacktiming) CountItemChange();
-    if ((iFlags & cdMDGeneral) && !fChangingID) fIDCountsValid = false;
+    // Metadata being copied in before its item is stored is not the list's
+    // yet. What the backtiming pass stores is the list's own.
+    if (!fStoringBacktiming && !FindItemByMetadataObjectID(iSender)) return;
+    if (!fStoringBacktiming) {
+        CountItemChange();
+        NoteBacktimingChange(iSender);
+    }
+    if ((iFlags & cdMDUniqueID) && !fChangingID) fIDCountsValid = false;
     if (iFlags & cdMDBacktiming) {
         AddChangeFlags(cdPLBacktiming);
         iFlags &= ~cdMDBacktiming;
@@ -369,7 +377,10 @@ void TPlaylist::HandleMetadataChange(uint32_t iFlags, TObjectID iSender) {
 
 void TPlaylist::HandleItemChange(uint32_t iFlags, TObjectID iSender) {
     TUpdateBracket bracket(*this);
-    if (FindItemByObjectID(iSender)) CountItemChange();
+    if (FindItemByObjectID(iSender)) {
+        CountItemChange();
+        NoteBacktimingChange(iSender);
+    }
     TPersistentList::HandleItemChange(iFlags, iSender);
 }
 

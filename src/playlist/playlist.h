@@ -17,6 +17,7 @@
 // the per-item attributes only when the list is saved with metadata. The base
 // time's time part is left out at exactly midnight.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -66,6 +67,9 @@ struct TItemPlayerInfo {
     TTimeValue Position = 0;
     TTimeValue StartPosition = 0;
     TDateTime StartTime = 0;
+    // Not started by the list yet, but heard since StartTime (FakeNow days):
+    // a gapless start that fired where the item before it handed over.
+    bool Sounding = false;
 };
 
 // What a backtiming pass reads of a player: its item, whether it plays it
@@ -89,6 +93,10 @@ TDateTime AdjustFixTimeToHour(TDateTime iReference, TDateTime iTime);
 TRef<IPlaylist> ReadPlaylistFile(const TRef<IInstanceData>& iInstance, const std::string& iFilename,
                                  const TRef<IDatabase>& iReferenceDatabase = nullptr,
                                  const TRef<IProgressIndicator>& iProgressIndicator = nullptr);
+
+namespace backtiming {
+struct TCache;
+}
 
 class TPlaylist : public TPersistentList, public virtual IPlaylist {
 public:
@@ -149,7 +157,8 @@ public:
 
 protected:
     // The hooks through which derived playlists steer backtiming. The base:
-    // no item is in a player, the pass runs, no options, BaseTime.
+    // no item is in a player, the pass runs, no options, BaseTime. The pass
+    // asks GetItemPlayerInfo only of the items GetPlayersBacktimingKey names.
     virtual TItemPlayerInfo GetItemPlayerInfo(int iIndex);
     // The players as the pass reads them; none for the base.
     virtual std::vector<TPlayerBacktimingKey> GetPlayersBacktimingKey() { return {}; }
@@ -157,6 +166,9 @@ protected:
     // invalidations only wake its own steps answers false: the pass then
     // runs again only when something it reads has changed.
     virtual bool InvalidateRedoesBacktiming() { return true; }
+    // Whether the pass marks the items that follow a linked one (history
+    // passed over) as in its chain.
+    virtual bool MarksLinkChain() { return false; }
     // The pass itself; the caller holds the write lock.
     virtual void UpdateBacktiming(TDateTime iReference);
     virtual TBacktimingOptions GetBacktimingOptions();
@@ -242,6 +254,18 @@ private:
     bool fLastBacktimingAbsolute = false;
     // Set while the pass stores its results: what it writes is no change to read.
     bool fStoringBacktiming = false;
+    // What the pass read of each item and worked out, kept from pass to pass
+    // (backtiming.cpp), and what the list tells it meanwhile: an item or
+    // metadata that changed (by object id), a metadata that left the list.
+    std::shared_ptr<backtiming::TCache> fBacktimingCache;
+    void NoteBacktimingChange(TObjectID iID);
+    void NoteBacktimingRemoval(const void* iMetadata, bool iClearing);
+    void ForgetBacktimingInputs();
+    // Brings the kept entries in line with the list's iCount items.
+    void AlignBacktimingEntries(int iCount);
+    // The items in the history state, from the kept entries brought in line;
+    // -1 when there are none to use.
+    int KeptHistoryCount();
 
     // The entries as the playlist uses them, in list order, kept by the
     // add, remove and move hooks under the write lock: the pass visits every

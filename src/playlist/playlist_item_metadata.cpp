@@ -122,12 +122,13 @@ void TPlaylistItemMetadata::SetCalculatedDuration(TCalculatedDurationType iType,
     Store(fTiming.CalculatedDurations[CheckedIndex(iType, kCalculatedDurationTypeCount)], iValue);
 }
 
+bool TPlaylistItemMetadata::SameDerivedTiming(const TDerivedTiming& iA, const TDerivedTiming& iB) {
+    return SameValue(iA.Offset, iB.Offset) && iA.StatusFlags == iB.StatusFlags &&
+           SameValues(iA.StartTimes, iB.StartTimes) && SameValues(iA.CalculatedDurations, iB.CalculatedDurations);
+}
+
 void TPlaylistItemMetadata::SetDerivedTiming(const TDerivedTiming& iValue) {
-    const TDerivedTiming current = GetLocked(fTiming);
-    if (SameValue(current.Offset, iValue.Offset) && current.StatusFlags == iValue.StatusFlags &&
-        SameValues(current.StartTimes, iValue.StartTimes) &&
-        SameValues(current.CalculatedDurations, iValue.CalculatedDurations))
-        return;
+    if (SameDerivedTiming(GetLocked(fTiming), iValue)) return;
     // Not through Store: what the pass stored alone is told to the list as a
     // start time is (DetailsForOwner).
     TUpdateBracket bracket(*this);

@@ -39,6 +39,8 @@ inline constexpr uint32_t cdMDFlags = 0x10;
 inline constexpr uint32_t cdMDTiming = 0x20;
 // The offset, the status flags or a calculated duration changed.
 inline constexpr uint32_t cdMDStatus = 0x40;
+// The unique ID may have changed (its setters and whole copies tell all flags).
+inline constexpr uint32_t cdMDUniqueID = 0x80;
 
 // The metadata element's children.
 inline constexpr const char* kMetadataIDNodeName = "ID";
@@ -149,6 +151,8 @@ public:
         std::array<TTimeValue, kCalculatedDurationTypeCount> CalculatedDurations{};
     };
     TDerivedTiming GetDerivedTiming() { return GetLocked(fTiming); }
+    // The same to within rounding: what SetDerivedTiming would leave as it is.
+    static bool SameDerivedTiming(const TDerivedTiming& iA, const TDerivedTiming& iB);
     // Stores iValue in one bracket when some value differs as a change is
     // told (beyond rounding); a value worked out again to within rounding
     // stays as it was, with nothing to tell.

@@ -171,13 +171,19 @@ bool TAutomationSteps::AutomationStep() {
             WaitUntil = start.At;
             return false;
         case TAutomationStartKind::askStart: {
+            // A gapless start that fired already started it when the item before handed over.
+            TItemPlayerInfo chained;
+            const bool sounded = ChainedStartSounds(*player, chained);
             if (!player->DoStart(start.At < 0 ? 0 : MicroTickCount() + start.DelayMicros)) return false;
             if (candidate == JumpItem) ForgetJump();
             // When it sounds: the scheduled moment, or now where the source could not wait for it.
             TDateTime startedAt = start.At;
-            if (startedAt >= 0)
-                if (TRef<ISourceControl> control = player->GetOnAirSourceControl())
-                    startedAt = control->GetStartTime();
+            if (TRef<ISourceControl> control = player->GetOnAirSourceControl(); control && sounded) {
+                control->SoundedSince(chained.StartTime, chained.StartPosition);
+                startedAt = chained.StartTime;
+            } else if (startedAt >= 0 && control) {
+                startedAt = control->GetStartTime();
+            }
             fLinks.MarkItemStarted(fLinks.Control.IndexOf(candidate), startedAt);
             FadeOutOthers(candidate);
             return true;
@@ -205,13 +211,21 @@ void TAutomationSteps::UpdateChainedStart() {
     if (plan.Follower >= 0) {
         leaderSource = fLinks.Players[static_cast<size_t>(plan.Leader)]->GetSource();
         followerSource = fLinks.Players[static_cast<size_t>(plan.Follower)]->GetSource();
-        if (leaderSource && followerSource)
+        if (leaderSource && followerSource) {
+            const TPlayerView leader = fLinks.PlayerView(*fLinks.Players[static_cast<size_t>(plan.Leader)]);
             want = {fLinks.Players[static_cast<size_t>(plan.Follower)].Get(), followerSource.Get(),
-                    leaderSource.Get(), plan.At};
+                    leaderSource.Get(), plan.At,
+                    leader.OnAir ? leader.StartTime + (plan.At - leader.StartPosition) / kSecondsPerDay : -1,
+                    followerSource->GetPosition()};
+        }
     }
     const bool same = want.Player == fChain.Player && want.Source == fChain.Source &&
                       want.Leader == fChain.Leader && want.At == fChain.At;
-    if (same) return;
+    if (same) {
+        fChain.HandOverAt = want.HandOverAt;
+        fChain.From = want.From;
+        return;
+    }
     if (fChain.Player && std::any_of(fLinks.Players.begin(), fLinks.Players.end(),
                                      [&](const auto& p) { return p.Get() == fChain.Player; })) {
         TRef<IAudioSource> armed = fChain.Player->GetSource();
@@ -222,6 +236,19 @@ void TAutomationSteps::UpdateChainedStart() {
     if (!want.Player) return;
     if (TRef<IChainedStart> chained = Supports<IChainedStart>(followerSource))
         if (chained->StartAfter(leaderSource, want.At)) fChain = want;
+}
+
+bool TAutomationSteps::ChainedStartSounds(TOrdinaryPlayerControl& iPlayer, TItemPlayerInfo& ioInfo) {
+    if (fChain.Player != &iPlayer || fChain.HandOverAt < 0) return false;
+    TRef<IAudioSource> source = iPlayer.GetSource();
+    TRef<IChainedStart> chained = Supports<IChainedStart>(source);
+    if (source.Get() != fChain.Source || !chained || !chained->StartedByChain()) return false;
+    ioInfo.InPlayer = true;
+    ioInfo.Sounding = true;
+    ioInfo.Position = source->GetPosition();
+    ioInfo.StartPosition = fChain.From;
+    ioInfo.StartTime = fChain.HandOverAt;
+    return true;
 }
 
 } // namespace korvandi

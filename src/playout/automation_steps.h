@@ -91,6 +91,10 @@ public:
     // hands over (its start-next point or its end), or disarms it when that
     // no longer holds; the start itself still runs when the hand-over is heard.
     void UpdateChainedStart();
+    // Whether the armed start of iPlayer's item has fired, unheard by the
+    // list so far; ioInfo then tells the backtiming when it sounded and
+    // from where, as it tells of a playing player.
+    bool ChainedStartSounds(TOrdinaryPlayerControl& iPlayer, TItemPlayerInfo& ioInfo);
     // Whether every player that plays before its start-next point hands
     // over by iMoment (FakeNow days), as the backtiming counts it, so that
     // automation would start the next item then anyway. False when one of
@@ -123,6 +127,10 @@ private:
         IAudioSource* Source = nullptr;
         IAudioSource* Leader = nullptr;
         TTimeValue At = 0;
+        // When the leader reaches At (FakeNow days; -1: unknown), and where
+        // the follower waits.
+        TDateTime HandOverAt = 0;
+        TTimeValue From = 0;
     } fChain;
 };
 

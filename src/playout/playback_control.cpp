@@ -489,6 +489,7 @@ TItemPlayerInfo TPlaybackControl::PlayerInfo(TOrdinaryPlayerControl& iPlayer) {
     TItemPlayerInfo info;
     // The pass runs under the write lock, which the players share.
     const TPlayerState state = iPlayer.GetState();
+    if (state == psLoaded) fAutomationSteps.ChainedStartSounds(iPlayer, info);
     if (state != psPlaying && state != psFading) return info;
     info.InPlayer = true;
     if (TRef<IAudioSource> source = iPlayer.GetSource(); source && source->IsCueable())

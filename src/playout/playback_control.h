@@ -243,10 +243,11 @@ protected:
     void JumpToFixedTime(TDateTime iDue, TDateTime iStartAt);
 
     TItemPlayerInfo GetItemPlayerInfo(int iIndex) override;
-    static TItemPlayerInfo PlayerInfo(TOrdinaryPlayerControl& iPlayer);
+    TItemPlayerInfo PlayerInfo(TOrdinaryPlayerControl& iPlayer);
     std::vector<TPlayerBacktimingKey> GetPlayersBacktimingKey() override;
     // Its invalidations wake the recalculation; the players are in the key.
     bool InvalidateRedoesBacktiming() override { return false; }
+    bool MarksLinkChain() override { return true; }
     TBacktimingOptions GetBacktimingOptions() override;
     TDateTime GetBacktimingReferenceTime() override;
 
@@ -276,8 +277,7 @@ protected:
     bool StartLinkedNext(int iPlayer, const TPlaybackSnapshot& iSnapshot);
     bool AssistHandleLinked();
     // Marks the items that follow a linked one as in its chain; from a
-    // snapshot of the list as it stands.
-    void UpdateLinkedFlags();
+    // snapshot of the list as it stands. (Each backtiming pass marks them too.)
     void UpdateLinkedFlags(const TPlaybackSnapshot& iSnapshot);
     bool AssistAutoLoad();
     // The history clean-ups, as the history planner decides them.
@@ -330,8 +330,6 @@ private:
     TRef<IPlaylist> fRecycleCollector;
     // The items that were linked at the last assist recalculation.
     std::vector<TRef<IPlaylistItem>> fLinkedItems;
-    // The item changes the link flags were last set at.
-    std::optional<uint64_t> fLinkedFlagsAt;
     TRef<IEventList> fEventList;
     std::vector<TRef<TOrdinaryPlayerControl>> fPlayers;
     std::atomic<bool> fAutomation{false};

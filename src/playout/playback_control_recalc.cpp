@@ -21,7 +21,6 @@ void TPlaybackControl::Recalculate() {
             if (!changed) changed = fAutomationSteps.AutomationStep();
             if (!changed) fAutomationSteps.AutomationLoadLoop();
             if (!changed && cleanUpHistory) changed = CleanUpHistory();
-            UpdateLinkedFlags();
         } else {
             AssistHandlePlayers();
             changed = AssistHandleLinked();
@@ -109,11 +108,6 @@ bool TPlaybackControl::AssistHandleLinked() {
     return changes.NewlyLinked;
 }
 
-void TPlaybackControl::UpdateLinkedFlags() {
-    // The chain follows the items' states and options alone.
-    if (fLinkedFlagsAt != ItemChanges()) UpdateLinkedFlags(Snapshot(TSnapshotParts::spItems));
-}
-
 void TPlaybackControl::UpdateLinkedFlags(const TPlaybackSnapshot& iSnapshot) {
     const std::vector<bool> chain = fAssistPlanner.LinkChain(iSnapshot);
     for (int i = 0, count = CountUnlocked(); i < count; ++i) {
@@ -123,7 +117,6 @@ void TPlaybackControl::UpdateLinkedFlags(const TPlaybackSnapshot& iSnapshot) {
         chain[static_cast<size_t>(i)] ? wanted.Include(pisfInLinkChain) : wanted.Exclude(pisfInLinkChain);
         if (!(wanted == status)) metadata.SetStatusFlags(wanted);
     }
-    fLinkedFlagsAt = ItemChanges();
 }
 
 bool TPlaybackControl::AssistAutoLoad() {

@@ -188,6 +188,16 @@ void TBaseSourceControl::DoPlay(uint64_t iMicros) {
     SetState(scsPlaying);
 }
 
+void TBaseSourceControl::SoundedSince(TDateTime iTime, TTimeValue iPosition) {
+    TUpdateBracket bracket(*this);
+    if (fState != scsPlaying) return;
+    const auto early = static_cast<uint64_t>(
+        std::llround(std::max(0.0, (GetInstance()->FakeNow() - iTime) * kMillisecondsPerDay)));
+    fStartTime = iTime;
+    if (fCueable) fStartPosition = iPosition;
+    fStartTick -= std::min(fStartTick, early);
+}
+
 void TBaseSourceControl::Play() {
     TUpdateBracket bracket(*this);
     if (fState == scsStopped || fState == scsPaused) DoPlay();

@@ -73,6 +73,11 @@ public:
     // as on a playing item, and the start time and playback duration count
     // from the moment it sounds. A moment already past plays at once.
     virtual void PlayAt(uint64_t iMicros) = 0;
+    // A playing control whose source sounded before it was told to play (a
+    // gapless start that fired at the item before's hand-over): the start
+    // time and playback duration count from iTime (FakeNow days), when the
+    // source stood at iPosition.
+    virtual void SoundedSince(TDateTime iTime, TTimeValue iPosition) = 0;
     virtual void Pause() = 0;
     virtual void Stop() = 0;
     // A forced fade (it does not stretch to the cue-out point); playing only.
@@ -97,6 +102,7 @@ public:
     TSourceControlOptions GetOptions() override { return GetLocked(fOptions); }
     void SetOptions(TSourceControlOptions iValue) override;
     TDateTime GetStartTime() override { return GetLocked(fStartTime); }
+    void SoundedSince(TDateTime iTime, TTimeValue iPosition) override;
     TTimeValue GetStartPosition() override { return GetLocked(fStartPosition); }
     float GetVolume() override { return GetLocked(fVolume); }
     void SetVolume(float iValue) override;

@@ -20,8 +20,9 @@ public:
     static const TClassInfo ClassInfo;
     using TPlaylist::TPlaylist;
     TBacktimingOptions options;
+    // The pass asks only of the items in players where they stand.
     std::map<int, TItemPlayerInfo> players;
-    // Items the passes visited.
+    // Players' items the passes asked of.
     int visits = 0;
     void Recalculate(TDateTime iReference) {
         TUpdateBracket bracket(*this);
@@ -469,7 +470,10 @@ TEST_F(PlaylistFixture, APassRunsAgainOnlyWhenSomethingItReadsHasChanged) {
     list->SetBaseTime(TimeOfDay(10));
     for (int i = 0; i < 3; ++i)
         list->Add(File("item", 60));
+    // A player holds the top item without playing it: each pass asks of it.
+    list->players[0] = TItemPlayerInfo{};
     RunUntilIdle();
+    list->Recalculate(list->GetBaseTime());
     const struct {
         const char* Change;
         std::function<void()> Make;
@@ -501,6 +505,7 @@ TEST_F(PlaylistFixture, APassRunsAgainOnlyWhenSomethingItReadsHasChanged) {
     auto relative = NewList<TSteeredPlaylist>();
     relative->Add(File("item", 60));
     relative->Add(File("fixed", 60, timHard, TimeOfDay(12)));
+    relative->players[0] = TItemPlayerInfo{};
     RunUntilIdle();
     relative->visits = 0;
     relative->Recalculate(0);
@@ -567,4 +572,66 @@ TEST_F(PlaylistFixture, ABurstOfItemChangesRecalculatesOnceLikeAFreshList) {
         ASSERT_EQ(fList->GetMetadata(i)->GetStatusFlags(), fresh->GetMetadata(i)->GetStatusFlags()) << i;
     }
     fList->RemoveObserver(observer.Handle());
+}
+
+// A pass reads again only the items and metadata that told of a change and
+// the places the order changed at; the rest it keeps from the pass before.
+// After each kind of change the times, flags and totals are those of a new
+// list of the same items.
+TEST_F(PlaylistFixture, APassThatKeepsWhatItReadEndsLikeAFreshList) {
+    fList->SetBaseTime(TimeOfDay(10));
+    AddMinuteItems(40);
+    fList->GetItem(20)->SetOptions({pioLinked});
+    RunUntilIdle();
+    const struct {
+        const char* Change;
+        std::function<void()> Make;
+    } steps[] = {
+        {"the top items go (history cleaned up)", [&] {
+             TUpdateBracket bracket(*fList);
+             fList->Delete(0);
+             fList->Delete(0);
+         }},
+        {"an item in the middle goes", [&] { fList->Delete(10); }},
+        {"one is inserted", [&] { fList->Insert(5, File("new", 90)); }},
+        {"one is moved down", [&] { fList->Move(3, 30); }},
+        {"one is moved up", [&] { fList->Move(31, 2); }},
+        {"items are appended", [&] {
+             TUpdateBracket bracket(*fList);
+             for (int i = 0; i < 5; ++i)
+                 fList->Add(File("appended", 45));
+         }},
+        {"an item's length", [&] { fList->GetItem(7)->SetDuration(200); }},
+        {"an item turns fixed", [&] {
+             fList->GetItem(25)->SetFixTime(TimeOfDay(10, 40));
+             fList->GetItem(25)->SetTiming(timHard);
+         }},
+        {"an item's state", [&] { fList->GetMetadata(1)->SetState(pisHistory); }},
+        {"a break", [&] { fList->Insert(12, CreateObject<TTestBreakItem>(fInstance)); }},
+        {"one is removed and another put in its place", [&] {
+             TUpdateBracket bracket(*fList);
+             fList->Delete(15);
+             fList->Insert(15, File("in its place", 75));
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Change);
+        step.Make();
+        RunUntilIdle();
+        auto fresh = NewList();
+        fresh->SetBaseTime(fList->GetBaseTime());
+        fresh->Copy(fList, true);
+        RunUntilIdle();
+        ASSERT_EQ(fresh->GetCount(), fList->GetCount());
+        EXPECT_EQ(fList->GetDuration(), fresh->GetDuration());
+        EXPECT_EQ(fList->GetEndTime(), fresh->GetEndTime());
+        EXPECT_EQ(fList->GetNextFixTime(), fresh->GetNextFixTime());
+        for (int i = 0; i < fList->GetCount(); ++i) {
+            const TRef<IPlaylistItemMetadata> kept = fList->GetMetadata(i), made = fresh->GetMetadata(i);
+            ASSERT_EQ(kept->GetStartTime(sttCalculated), made->GetStartTime(sttCalculated)) << i;
+            ASSERT_EQ(kept->GetStartTime(sttSinceLastBreak), made->GetStartTime(sttSinceLastBreak)) << i;
+            ASSERT_EQ(kept->GetOffset(), made->GetOffset()) << i;
+            ASSERT_EQ(kept->GetStatusFlags(), made->GetStatusFlags()) << i;
+        }
+    }
 }

@@ -83,6 +83,42 @@ TEST(LongRunTransition, NextItemStartsOnTheStartNextFrame) {
     }
 }
 
+// A gapless start fires where the item before hands over, a block before
+// automation hears of it. The item counts as started then, from where it
+// waited, and the times worked out for what follows stay as they were
+// through the hand-over and after.
+TEST(LongRunTransition, AChainedStartCountsFromTheHandOverAndMovesNothingAfterIt) {
+    TLongRunRig rig(10, 0);
+    // A hands over at 1995 ms, inside a block.
+    TRef<IPlaylistItem> a = rig.Tone("A", rig.ToneFile("a.wav", 1995, 0.25f), 1.995);
+    TRef<IPlaylistItem> b = rig.Tone("B", rig.ToneFile("b.wav", 1000, 0.5f), 1);
+    TRef<IPlaylistItem> c = rig.Tone("C", rig.ToneFile("c.wav", 1000, 0.25f), 1);
+    {
+        TUpdateBracket bracket(rig.Control());
+        rig.Control().Add(a);
+        rig.Control().Add(b);
+        rig.Control().Add(c);
+    }
+    rig.Play();
+    rig.Run(1500);
+    // The played items leave the list as they go: each is looked up by itself.
+    auto metadata = [&](const TRef<IPlaylistItem>& iItem) { return rig.Control().GetMetadataOfItem(iItem); };
+    const TDateTime aStart = metadata(a)->GetStartTime(sttStarted);
+    const TDateTime cStart = metadata(c)->GetStartTime(sttCalculated);
+    EXPECT_NEAR((cStart - aStart) * kMillisecondsPerDay, 2995, 0.5);
+    TDateTime bStart = 0;
+    rig.Run(1200, [&] {
+        ASSERT_NEAR((metadata(c)->GetStartTime(sttCalculated) - cStart) * kMillisecondsPerDay, 0, 0.01)
+            << rig.Elapsed();
+        if (TRef<IPlaylistItemMetadata> md = metadata(b); md && md->GetState() == pisPlaying)
+            bStart = md->GetStartTime(sttStarted);
+    });
+    EXPECT_NEAR((bStart - aStart) * kMillisecondsPerDay, 1995, 0.5);
+    rig.Run(500);
+    ASSERT_EQ(metadata(c)->GetState(), pisPlaying);
+    EXPECT_NEAR((metadata(c)->GetStartTime(sttStarted) - aStart) * kMillisecondsPerDay, 2995, 0.5);
+}
+
 // A hard fixed time is started a lead time ahead, scheduled for its frame:
 // the item's first frame is the frame of its time, wherever that falls in a
 // block, also when less than the lead is left once the item is there. One

@@ -133,6 +133,8 @@ public:
     // False when the two cannot be chained (another output, a source of another kind).
     virtual bool StartAfter(const TRef<IAudioSource>& iLeader, TTimeValue iLeaderPosition) = 0;
     virtual void CancelStartAfter() = 0;
+    // The chain has started it and nothing has told it to start since.
+    virtual bool StartedByChain() = 0;
 };
 
 // The audio engine's own sources and streams that item kinds build without
