@@ -97,15 +97,14 @@ void ReadList(IBaseList& iList, std::vector<TRef<IInterface>>& oItems, std::vect
 }
 
 void SyncSorted(TListTreeModel& iTree, QItemSelectionModel* iSelection, IListTreeAdapter& iAdapter,
-                TListTreeNode* iParent, IBaseList& iList) {
-    std::vector<TRef<IInterface>> items, metadata;
-    ReadList(iList, items, metadata);
+                TListTreeNode* iParent, const std::vector<TRef<IInterface>>& iItems,
+                const std::vector<TRef<IInterface>>& iMetadata) {
     // Each item's positions in the list, the last one first to be taken.
     std::unordered_map<IInterface*, std::vector<size_t>> positions;
-    positions.reserve(items.size());
-    for (size_t i = items.size(); i-- > 0;)
-        positions[items[i].Get()].push_back(i);
-    std::vector<char> taken(items.size(), 0);
+    positions.reserve(iItems.size());
+    for (size_t i = iItems.size(); i-- > 0;)
+        positions[iItems[i].Get()].push_back(i);
+    std::vector<char> taken(iItems.size(), 0);
 
     auto& children = iParent->Children;
     std::vector<char> remove(children.size(), 0);
@@ -121,8 +120,8 @@ void SyncSorted(TListTreeModel& iTree, QItemSelectionModel* iSelection, IListTre
         const size_t index = found->second.back();
         found->second.pop_back();
         taken[index] = 1;
-        if (node->Metadata != metadata[index]) {
-            iAdapter.SetNodeMetadata(node, metadata[index]);
+        if (node->Metadata != iMetadata[index]) {
+            iAdapter.SetNodeMetadata(node, iMetadata[index]);
             if (firstChanged < 0) firstChanged = static_cast<int>(row);
             lastChanged = static_cast<int>(row);
         }
@@ -135,8 +134,8 @@ void SyncSorted(TListTreeModel& iTree, QItemSelectionModel* iSelection, IListTre
         const int row = static_cast<int>(children.size());
         iTree.InsertNodes(iParent, row, added);
         int next = row;
-        for (size_t i = 0; i < items.size(); ++i)
-            if (!taken[i]) iAdapter.SetNodeData(children[next++].get(), items[i], metadata[i]);
+        for (size_t i = 0; i < iItems.size(); ++i)
+            if (!taken[i]) iAdapter.SetNodeData(children[next++].get(), iItems[i], iMetadata[i]);
     }
     iTree.SortChildren(iParent);
 }
@@ -238,7 +237,8 @@ void RestoreSelection(TListTreeModel& iTree, QItemSelectionModel& iSelection, TL
 }
 
 void SyncInListOrder(TListTreeModel& iTree, QItemSelectionModel* iSelection, IListTreeAdapter& iAdapter,
-                     TListTreeNode* iParent, IBaseList& iList) {
+                     TListTreeNode* iParent, const std::vector<TRef<IInterface>>& iItems,
+                     const std::vector<TRef<IInterface>>& iMetadata) {
     TRef<IInterface> focusedItem;
     if (iSelection)
         if (TListTreeNode* focused = iTree.NodeOf(iSelection->currentIndex())) focusedItem = focused->Item;
@@ -255,17 +255,14 @@ void SyncInListOrder(TListTreeModel& iTree, QItemSelectionModel* iSelection, ILi
         if (iSelection && iSelection->isRowSelected(child->Row, parentIndex))
             selected.insert(oldItems.back().Get());
     }
-    std::vector<TRef<IInterface>> items, metadata;
-    ReadList(iList, items, metadata);
-
-    const auto common = CommonEntries(oldItems, items);
-    std::vector<char> oldKept(old.size(), 0), newKept(items.size(), 0);
+    const auto common = CommonEntries(oldItems, iItems);
+    std::vector<char> oldKept(old.size(), 0), newKept(iItems.size(), 0);
     for (const auto& [i, j] : common) {
         oldKept[i] = 1;
         newKept[j] = 1;
     }
 
-    std::unordered_set<TListTreeNode*> unplaced = RowsToMove(old, oldItems, oldKept, items, newKept);
+    std::unordered_set<TListTreeNode*> unplaced = RowsToMove(old, oldItems, oldKept, iItems, newKept);
     std::unordered_map<IInterface*, std::vector<TListTreeNode*>> movers;
     for (size_t i = old.size(); i-- > 0;)
         if (unplaced.count(old[i])) movers[oldItems[i].Get()].push_back(old[i]); // first one last
@@ -290,7 +287,7 @@ void SyncInListOrder(TListTreeModel& iTree, QItemSelectionModel* iSelection, ILi
         return found != movers.end() && !found->second.empty();
     };
     size_t row = 0;
-    for (size_t j = 0; j < items.size();) {
+    for (size_t j = 0; j < iItems.size();) {
         while (row < children.size() &&
                (!iAdapter.IsListNode(children[row].get()) || unplaced.count(children[row].get())))
             ++row;
@@ -299,8 +296,8 @@ void SyncInListOrder(TListTreeModel& iTree, QItemSelectionModel* iSelection, ILi
             ++j;
             continue;
         }
-        if (hasMover(items[j].Get())) {
-            std::vector<TListTreeNode*>& candidates = movers[items[j].Get()];
+        if (hasMover(iItems[j].Get())) {
+            std::vector<TListTreeNode*>& candidates = movers[iItems[j].Get()];
             TListTreeNode* node = candidates.back();
             candidates.pop_back();
             unplaced.erase(node);
@@ -312,13 +309,13 @@ void SyncInListOrder(TListTreeModel& iTree, QItemSelectionModel* iSelection, ILi
             continue;
         }
         size_t end = j + 1;
-        while (end < items.size() && !newKept[end] && !hasMover(items[end].Get()))
+        while (end < iItems.size() && !newKept[end] && !hasMover(iItems[end].Get()))
             ++end;
         const int count = static_cast<int>(end - j);
         iTree.InsertNodes(iParent, static_cast<int>(row), count);
         for (int k = 0; k < count; ++k) {
             TListTreeNode* node = children[row + k].get();
-            iAdapter.SetNodeData(node, items[j + k], metadata[j + k]);
+            iAdapter.SetNodeData(node, iItems[j + k], iMetadata[j + k]);
             placed(node);
         }
         row += count;
@@ -332,7 +329,7 @@ void SyncInListOrder(TListTreeModel& iTree, QItemSelectionModel* iSelection, ILi
         focusMoved = RemoveMarkedRows(iTree, iSelection, iParent, stale) || focusMoved;
     }
 
-    SyncMetadata(iTree, iAdapter, iParent, metadata);
+    SyncMetadata(iTree, iAdapter, iParent, iMetadata);
     if (iSelection) RestoreSelection(iTree, *iSelection, iParent, toSelect, newFocus, focusMoved);
 }
 
@@ -342,11 +339,18 @@ void SyncTreeChildren(TListTreeModel& iTree, QItemSelectionModel* iSelection, IL
                       TListTreeNode* iParent, IBaseList& iList) {
     if (!iParent) return;
     TTreeUpdateBracket update(iAdapter);
-    TReadBracket read(iList);
+    // The list is read in one hold of its lock and the rows are made without
+    // it: a long list's rows take seconds to make, and the list's own thread
+    // (the one that keeps the programme going) would wait for them.
+    std::vector<TRef<IInterface>> items, metadata;
+    {
+        TReadBracket read(iList);
+        ReadList(iList, items, metadata);
+    }
     if (iAdapter.IsSorted())
-        SyncSorted(iTree, iSelection, iAdapter, iParent, iList);
+        SyncSorted(iTree, iSelection, iAdapter, iParent, items, metadata);
     else
-        SyncInListOrder(iTree, iSelection, iAdapter, iParent, iList);
+        SyncInListOrder(iTree, iSelection, iAdapter, iParent, items, metadata);
 }
 
 } // namespace korvandi

@@ -11,6 +11,7 @@
 #include "core/contracts/playlist_contracts.h"
 #include "core/contracts/progress_indicator.h"
 #include "core/object/factory.h"
+#include "platform/clock.h"
 #include "platform/thread_registry.h"
 #include "playlist/formats/playlist_storage.h"
 #include "playlist/playlist.h"
@@ -22,11 +23,13 @@ namespace {
 
 // Items of a playlist file that join the list in one bracket: between two
 // slices the message thread handles what came meanwhile (a player's end).
-// Each bracket ends in the start times of the whole list worked out again,
-// so a slice is at least an eighth of what the list holds: the work of a
-// huge file's join grows with its rows, not with their square.
+// Each bracket ends in a backtiming pass over the whole list, so a slice is
+// at most an eighth of what the list holds (at least kJoinSlice items), and
+// it ends sooner once it has taken kJoinSliceMicros: an eighth of a
+// million-row list takes seconds to join, and the next item would wait.
 constexpr int kJoinSlice = 2000;
 constexpr int kJoinSliceShare = 8;
+constexpr uint64_t kJoinSliceMicros = 100'000;
 
 inline constexpr const char* kLoaded = "Loaded %s";
 inline constexpr const char* kErrorLoading = "Error loading %s: %s";
@@ -82,7 +85,9 @@ bool JoinSlice(IPlaybackControl& iControl, TPlaylistFileRead& ioRead) {
         index = index < 0 ? InsertionIndex(iControl) : index + 1;
     }
     const int end = std::min(count, ioRead.Joined + std::max(kJoinSlice, iControl.GetCount() / kJoinSliceShare));
-    for (; ioRead.Joined < end; ++ioRead.Joined) {
+    const int least = ioRead.Joined + kJoinSlice;
+    const uint64_t until = MicroTickCount() + kJoinSliceMicros;
+    while (ioRead.Joined < end) {
         const TRef<IInterface> item = source.GetListItem(ioRead.Joined);
         const TRef<IInterface> metadata = source.GetListItemMetadata(ioRead.Joined);
         if (index < 0)
@@ -90,6 +95,8 @@ bool JoinSlice(IPlaybackControl& iControl, TPlaylistFileRead& ioRead) {
         else
             iControl.InsertWithMetadata(index++, item, metadata);
         ioRead.LastJoined = item;
+        ++ioRead.Joined;
+        if (ioRead.Joined >= least && ioRead.Joined % 256 == 0 && MicroTickCount() >= until) break;
     }
     return ioRead.Joined >= count;
 }
@@ -153,11 +160,17 @@ TPlaylistFileRead* TPlaylistFileReader::Oldest() {
 }
 
 void TPlaylistFileReader::DropOldest() {
-    TPlaylistFileRead dropped;
-    std::lock_guard lock(fLock);
-    if (fDone.empty()) return;
-    dropped = std::move(fDone.front());
-    fDone.pop_front();
+    TSimpleThread* thread = nullptr;
+    {
+        std::lock_guard lock(fLock);
+        if (fDone.empty()) return;
+        // A file's million items go on the reading thread, not on the one
+        // that keeps the programme going.
+        fJoined.push_back(std::move(fDone.front()));
+        fDone.pop_front();
+        thread = fThread.get();
+    }
+    if (thread) thread->WakeUp();
 }
 
 bool TPlaylistFileReader::JoinFinished(IPlaybackControl& iControl) {
@@ -195,13 +208,16 @@ void TPlaylistFileReader::Loop() {
     TSimpleThread* const self = fLoopThread;
     while (!self->Terminated()) {
         std::optional<TPlaylistFileRead> next;
+        std::deque<TPlaylistFileRead> joined;
         {
             std::lock_guard lock(fLock);
+            joined.swap(fJoined);
             if (!fQueued.empty()) {
                 next = std::move(fQueued.front());
                 fQueued.pop_front();
             }
         }
+        joined.clear();
         if (!next) {
             // Until a read is queued (WakeUp) or the reader stops (Terminate).
             self->SleepUntil(kNoDeadline);

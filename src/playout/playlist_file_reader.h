@@ -97,6 +97,8 @@ private:
     // Under fLock: the reads asked for, oldest first, and those finished.
     std::deque<TPlaylistFileRead> fQueued;
     std::deque<TPlaylistFileRead> fDone;
+    // Reads done with, which the reading thread lets go.
+    std::deque<TPlaylistFileRead> fJoined;
     bool fStopped = false;
     // Set by Stop; the readers look at it between rows.
     std::atomic<bool> fCancel{false};

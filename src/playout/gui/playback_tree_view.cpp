@@ -281,10 +281,8 @@ void TPlaybackTreeView::RebuildNodes() {
 
 void TPlaybackTreeView::RebuildRows() {
     if (!fControl) return;
-    {
-        TReadBracket read(*fControl);
-        RebuildNodes();
-    }
+    // The rows are made outside the control's lock (SyncTreeChildren).
+    RebuildNodes();
     // Rows that stayed take what changed in them (their place, an inner list's rows).
     fCopies.RecopyAllRows();
     if (fOptions.Contains(plgoExpandContainers)) expandAll();
