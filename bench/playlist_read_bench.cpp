@@ -15,7 +15,8 @@
 // Formats: M3U (each row the path of an audio file, read as the file import
 // reads it), single playlist (.kvp), desktop (.kvd), playlist with its files
 // (.kvpe, names relative to the file), Powergold (.ptm) and MusicGen log
-// lines (which need a music database: without one the read fails at once).
+// lines; the last two name rows of a music database, a SQLite library of the
+// program's own with 5,000 items of the two tones.
 // KORVANDI_PLAYLIST_READ_ROWS=<n> sets another number of rows.
 
 #include <benchmark/benchmark.h>
@@ -35,8 +36,10 @@
 #include <vector>
 
 #include "audio/sound/wave_writer.h"
+#include "database/sql_connection.h"
 #include "program_rig.h"
 #include "support/jack_server.h"
+#include "support/music_database.h"
 #include "support/real_time_wait.h"
 
 namespace {
@@ -135,9 +138,26 @@ long StatusKB(pid_t iPid, const char* iField) {
 enum TFormat { fmM3U, fmKVP, fmKVD, fmKVPE, fmPTM, fmLog, fmCount };
 const char* const kFormatNames[] = {"m3u", "kvp", "kvd", "kvpe", "ptm", "log"};
 
+// The rows of the library: ids kFirstID.. of file items of the two tones by turns.
+constexpr int kFirstID = 1000;
+constexpr int kLibraryItems = 5000;
+
+// A music library of the current schema in iFile, with its rows.
+void WriteLibrary(const std::string& iFile, const std::string& iToneA, const std::string& iToneB) {
+    test::CreateMusicDatabaseFile(iFile);
+    TRef<ISQLStatement> statement = SQLConnect("zdbc:sqlite-3:" + iFile)->CreateStatement();
+    const std::string ids = "WITH RECURSIVE n(i) AS (SELECT " + std::to_string(kFirstID) +
+                            " UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                            std::to_string(kFirstID + kLibraryItems - 1) + ") ";
+    statement->Execute("INSERT INTO items (idx, title, type, totalduration, xmltype) " + ids +
+                       "SELECT i, 'Song ' || i, 'Music', 2, 'File' FROM n");
+    statement->Execute("INSERT INTO item_filenames (item, storage, filename) " + ids +
+                       "SELECT i, NULL, CASE i % 2 WHEN 0 THEN '" + iToneA + "' ELSE '" + iToneB + "' END FROM n");
+}
+
 // Writes the rows file of a format in iFolder, each row naming iTone.
 std::string WriteRows(TFormat iFormat, const std::string& iFolder, const std::string& iTone, int iRows) {
-    const std::string name = iFolder + "rows." + (iFormat == fmLog ? std::string("txt") : kFormatNames[iFormat]);
+    const std::string name = iFolder + "rows." + kFormatNames[iFormat];
     std::ofstream out(name);
     const std::string tone = iFormat == fmKVPE ? iTone.substr(iTone.rfind('/') + 1) : iTone;
     if (iFormat == fmKVD) out << "<Korvandi><PlaybackControl>";
@@ -156,10 +176,10 @@ std::string WriteRows(TFormat iFormat, const std::string& iFolder, const std::st
                 << tone << "</Filename></PlaylistItem>\n";
             break;
         case fmPTM:
-            out << clock << ' ' << 1000 + row % 5000 << '\n';
+            out << clock << ' ' << kFirstID + row % kLibraryItems << '\n';
             break;
         case fmLog:
-            out << 1000 + row % 5000 << ' ' << clock << " Row " << row << '\n';
+            out << kFirstID + row % kLibraryItems << ' ' << clock << " Row " << row << '\n';
             break;
         default:
             break;
@@ -186,6 +206,8 @@ void BM_PlaylistRead_Gap(benchmark::State& state) {
         };
         const std::string a = tone("a.wav", 0.25f), b = tone("b.wav", 0.5f);
         const std::string file = WriteRows(format, files.Path(), a, rows);
+        const bool library = format == fmPTM || format == fmLog;
+        if (library) WriteLibrary(files.Path() + "music.db", a, b);
 
         TJackServer jack(2, kPeriod, kRate);
         if (!jack.Ready()) throw std::runtime_error("jackd -d dummy did not start");
@@ -199,6 +221,11 @@ void BM_PlaylistRead_Gap(benchmark::State& state) {
         TProgramFolder folder(port, {1, 2, "BASSASIO:0:0", playlists, [&](const std::string& iConfig) {
                                          std::ofstream(iConfig + "Korvandi.ini", std::ios::app)
                                              << "[SystemLogFile]\nFilename=" << log << "\n";
+                                         if (library)
+                                             std::ofstream(iConfig + "database.ini")
+                                                 << "[Database0]\nType=KorvandiDBLite\nFilename=" << files.Path()
+                                                 << "music.db\nDatabaseID=" << test::kMusicDatabaseID
+                                                 << "\nEnabled=on\n";
                                      }});
         TProgram program(folder, x, port);
         TGapListener listener;

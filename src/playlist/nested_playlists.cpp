@@ -22,4 +22,25 @@ void ForEachItemDeep(const TRef<IPlaylist>& iPlaylist,
     }
 }
 
+void ChangeItemsDeep(const TRef<IPlaylist>& iPlaylist,
+                     const std::function<void(const TRef<IPlaylistItem>&)>& iChange) {
+    std::vector<std::pair<TRef<IPlaylistItem>, TRef<IInterface>>> entries;
+    {
+        TReadBracket bracket(*iPlaylist);
+        const int count = iPlaylist->GetCount();
+        entries.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            entries.emplace_back(iPlaylist->GetItem(i), iPlaylist->GetListItemMetadata(i));
+    }
+    iPlaylist->Clear();
+    for (const auto& [item, metadata] : entries) {
+        iChange(item);
+        for (const TRef<IPlaylist>& nested : NestedPlaylists(item))
+            ChangeItemsDeep(nested, iChange);
+    }
+    TUpdateBracket bracket(*iPlaylist);
+    for (const auto& [item, metadata] : entries)
+        iPlaylist->AddWithMetadata(item, metadata);
+}
+
 } // namespace korvandi

@@ -18,4 +18,13 @@ std::vector<TRef<IPlaylist>> NestedPlaylists(const TRef<IPlaylistItem>& iItem);
 void ForEachItemDeep(const TRef<IPlaylist>& iPlaylist,
                      const std::function<void(const TRef<IPlaylistItem>&)>& iVisit);
 
+// Changes every item of a playlist of its own (one just read, a copy) and of
+// the playlists nested in it, in the order of ForEachItemDeep. Each level's
+// items leave their list while they change and return in one bracket, with
+// their metadata: a change to an item inside a list reaches the list as a
+// message, which the list answers by working out its times again. A failure
+// of iChange leaves the list without them.
+void ChangeItemsDeep(const TRef<IPlaylist>& iPlaylist,
+                     const std::function<void(const TRef<IPlaylistItem>&)>& iChange);
+
 } // namespace korvandi

@@ -13,6 +13,8 @@
 #include "database/exchange/powergold_filters.h"
 #include "database/exchange/raduga_exporters.h"
 #include "exchange_fixture.h"
+#include "playlist/playlist.h"
+#include "support/test_observer.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -98,9 +100,20 @@ TEST_F(SchedulerExchangeTest, MusicGenLogHardTimesTheFirstItemOfEveryHour) {
                                               "3 10:03:30 song\r"
                                               "99 11:00:00 unknown\r\n"
                                               "2 11:00:00\r\n");
+    // What the list tells of its items' changes, from any list.
+    TTestObserver heard(*fInstance->GetMessageDispatcher());
+    fInstance->GetMessageDispatcher()->SetCatchAllFilter(
+        heard.Handle(), std::make_shared<const TMessageTypeFilter>(TMessageTypeFilter{kMsgPlaylistListItemChange}));
+    fInstance->GetMessageDispatcher()->SetCatchAll(heard.Handle(), true);
     auto progress = MakeRef<TRecordingProgress>();
     const TRef<IPlaylist> list = Made<TMusicGenPlaylistImporter>()->LoadPlaylist(file, fDB, progress);
     ASSERT_EQ(list->GetCount(), 4);
+    // The hours' times are set before the items join: a change after would
+    // reach the list as a message, and the thread that delivers every
+    // message would wait on the list until the whole file is read.
+    RunUntilIdle();
+    EXPECT_EQ(heard.Count(), 0u) << testing::PrintToString(heard.Got());
+    fInstance->GetMessageDispatcher()->SetCatchAll(heard.Handle(), false);
     EXPECT_EQ(Titles(list), (std::vector<std::string>{"One", "Two", "Three", "Invalid item ID: 99"}));
     EXPECT_EQ(list->GetItem(3)->GetArtistsString(), "Error");
     const std::pair<TTiming, double> expected[] = {{timHard, 0}, {timHard, 10}, {timNormal, 0}, {timHard, 11}};

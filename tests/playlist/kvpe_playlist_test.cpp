@@ -8,7 +8,9 @@
 #include "playlist/formats/kvpe_playlist_exporter.h"
 #include "playlist/items/playlist_item_classes.h"
 #include "playlist/items/stream_playlist_item.h"
+#include "playlist/formats/playlist_storage.h"
 #include "playlist/playlist.h"
+#include "support/test_observer.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -195,6 +197,47 @@ TEST_F(KVPETest, FilesOfOneNameFromDifferentFoldersKeepTheirOwnAudio) {
     EXPECT_EQ(ReadFileText(FileOf(loaded, 2)), "y");
     EXPECT_EQ(FileOf(loaded, 3), FileOf(loaded, 0));
     EXPECT_EQ(FileOf(loaded, 1), fTarget.Path() + "song.mp3");
+}
+
+TEST_F(KVPETest, RenamesReachNoListAndReachIntoContainers) {
+    // A rename inside a list reaches the list as a message, and the list
+    // works out its times again for each: a file of a million rows took hours.
+    TRef<IPlaylist> flat = NewPlaylist();
+    AddFile(flat, fSource.WriteFile("One.mp3", "one"))->SetDatabaseID("4711");
+    AddFile(flat, fSource.WriteFile("Two.mp3", "two"));
+    RunUntilIdle();
+    TTestObserver heard(*fInstance->GetMessageDispatcher());
+    fInstance->GetMessageDispatcher()->SetCatchAllFilter(
+        heard.Handle(), std::make_shared<const TMessageTypeFilter>(TMessageTypeFilter{kMsgPlaylistListItemChange}));
+    fInstance->GetMessageDispatcher()->SetCatchAll(heard.Handle(), true);
+    Export(flat, fTarget.Path() + "flat.kvpe", nullptr);
+    TRef<IPlaylist> loaded = CreateObject<TKVPEPlaylistImporter>(fInstance)->LoadPlaylist(
+        fTarget.Path() + "flat.kvpe", nullptr, nullptr);
+    RunUntilIdle();
+    fInstance->GetMessageDispatcher()->SetCatchAll(heard.Handle(), false);
+    EXPECT_EQ(heard.Count(), 0u) << testing::PrintToString(heard.Got());
+    ASSERT_EQ(loaded->GetCount(), 2);
+    EXPECT_EQ(FileOf(loaded, 0), fTarget.Path() + "One.mp3");
+    EXPECT_EQ(loaded->GetItem(0)->GetDatabaseID(), "");
+    EXPECT_EQ(FileOf(loaded, 1), fTarget.Path() + "Two.mp3");
+
+    TRef<IPlaylist> list = NewPlaylist();
+    TRef<IContainerPlaylistItem> block =
+        Supports<IContainerPlaylistItem>(CreateItemOfClass(fInstance, kContainerClassID));
+    ASSERT_TRUE(block);
+    AddFile(block->GetPlaylist(), fSource.WriteFile("Inner.mp3", "inner"));
+    list->Add(block);
+    Export(list, fTarget.Path() + "block.kvpe", nullptr);
+    loaded = CreateObject<TKVPEPlaylistImporter>(fInstance)->LoadPlaylist(fTarget.Path() + "block.kvpe", nullptr,
+                                                                          nullptr);
+    ASSERT_EQ(loaded->GetCount(), 1);
+    TRef<IContainerPlaylistItem> loadedBlock = Supports<IContainerPlaylistItem>(loaded->GetItem(0));
+    ASSERT_TRUE(loadedBlock);
+    ASSERT_EQ(loadedBlock->GetPlaylist()->GetCount(), 1);
+    EXPECT_EQ(FileOf(loadedBlock->GetPlaylist(), 0), fTarget.Path() + "Inner.mp3");
+    EXPECT_EQ(ReadFileText(FileOf(loadedBlock->GetPlaylist(), 0)), "inner");
+    // The playlist given keeps its own names.
+    EXPECT_EQ(FileOf(block->GetPlaylist(), 0), fSource.Path() + "Inner.mp3");
 }
 
 } // namespace

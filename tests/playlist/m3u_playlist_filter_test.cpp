@@ -267,6 +267,29 @@ TEST_F(M3UTest, FileLinesTakeAnyLineEndAndEncoding) {
                             }));
 }
 
+TEST_F(M3UTest, AFileNamedOnSeveralRowsGivesEachRowItsOwnItemAsRead) {
+    fFolder.WriteFile("news.txt", "#TITLE News\n#ARTIST Desk\n#DURATION 0:30\nLead story\n");
+    auto list = LoadText("news.txt\n"
+                         "#Korvandi COLOR #FF8000\n"
+                         "#Korvandi FIXTIME 14:00:00\n"
+                         "news.txt\n"
+                         "./news.txt\n");
+    ASSERT_EQ(list->GetCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        TRef<IPlaylistItem> item = list->GetItem(i);
+        EXPECT_EQ(Describe(item), "Dummy 'News' 30s by Desk") << i;
+        EXPECT_EQ(item->GetComment(), "Lead story\r\n") << i;
+        // The row's own directives stay with its item.
+        EXPECT_EQ(item->GetColored(), i == 1) << i;
+        EXPECT_EQ(item->GetTiming(), i == 1 ? timHard : timNormal) << i;
+        for (int j = 0; j < i; ++j)
+            EXPECT_NE(item.Get(), list->GetItem(j).Get()) << i << " " << j;
+    }
+    // An item changed later leaves the others alone.
+    list->GetItem(2)->SetTitle("Changed");
+    EXPECT_EQ(list->GetItem(0)->GetTitle(), "News");
+}
+
 TEST_F(M3UTest, UnreadableFilesFailAsAWholeAndLeaveTheListAlone) {
     auto list = LoadText("kept.mp3\n");
     const std::string garbage("\x7F"

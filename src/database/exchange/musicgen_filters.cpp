@@ -141,13 +141,17 @@ TRef<IPlaylist> TLogPlaylistImporter::LoadPlaylist(const std::string& iFilename,
         } catch (...) {
             item = CreateErrorItem(GetInstance(), FailureText());
         }
-        playlist->Add(item);
+        // The hour's fixed time is set before the item joins the list: set
+        // after, it would reach the list as a message, and the thread that
+        // delivers messages would wait on the list this read holds until the
+        // whole file is read.
         if (hour != lastHour) {
             TUpdateBracket bracket(*item);
             item->SetTiming(timHard);
             item->SetFixTime(hour / 24.0);
             lastHour = hour;
         }
+        playlist->Add(item);
         progress->SetCurrentItem(item->GetTitle());
         progress->StepIt();
         if (progress->WasCanceled()) break;

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "core/base/read_cancel.h"
 #include "core/base/text.h"
 #include "core/base/translate.h"
 #include "core/contracts/progress_indicator.h"
@@ -137,18 +138,17 @@ void TKVPEPlaylistExporter::SavePlaylist(const TRef<IPlaylist>& iPlaylist, const
     const std::string target = FolderOf(iFilename);
     TRef<IPlaylist> copy = Supports<IPlaylist>(iPlaylist->Clone(true));
 
-    std::vector<TRef<IFilePlaylistItem>> fileItems;
     std::vector<std::string> files;
     ForEachItemDeep(copy, [&](const TRef<IPlaylistItem>& iItem) {
-        DropDatabaseLink(iItem);
-        if (TRef<IFilePlaylistItem> file = LocalFileItem(iItem)) {
-            fileItems.push_back(file);
-            files.push_back(file->GetFilename());
-        }
+        if (TRef<IFilePlaylistItem> file = LocalFileItem(iItem)) files.push_back(file->GetFilename());
     });
     const TCopyPlan plan(target, files);
-    for (size_t i = 0; i < fileItems.size(); ++i)
-        fileItems[i]->SetFilename(plan.NameFor(files[i]));
+    // The same walk: the n-th local file is the n-th name.
+    size_t next = 0;
+    ChangeItemsDeep(copy, [&](const TRef<IPlaylistItem>& iItem) {
+        DropDatabaseLink(iItem);
+        if (TRef<IFilePlaylistItem> file = LocalFileItem(iItem)) file->SetFilename(plan.NameFor(files.at(next++)));
+    });
 
     TRef<IProgressIndicator> progress =
         iProgressIndicator ? iProgressIndicator : TDummyProgressIndicator::Create();
@@ -178,7 +178,8 @@ TRef<IPlaylist> TKVPEPlaylistImporter::LoadPlaylist(const std::string& iFilename
     IFactory& factory = *GetInstance()->GetFactory();
     TRef<IPlaylist> playlist = factory.CreatePlaylist();
     playlist->LoadFromXML(LoadXMLFromFile(iFilename)->GetDocumentElement());
-    ForEachItemDeep(playlist, [&](const TRef<IPlaylistItem>& iItem) {
+    ChangeItemsDeep(playlist, [&](const TRef<IPlaylistItem>& iItem) {
+        CheckReadCanceled();
         DropDatabaseLink(iItem);
         if (TRef<IFilePlaylistItem> file = LocalFileItem(iItem))
             file->SetFilename(source + file->GetFilename());

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <deque>
 #include <cmath>
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/base/class_lookup.h"
@@ -423,11 +425,23 @@ private:
         iList.Append(fInstance->GetFactory()->CreatePlaylistFromFile(path), true);
     }
 
+    // A file named again is read once: its later rows take copies of what the
+    // first read gave, kept as read (the row's own colour, type and time come
+    // after). A playlist repeats its songs; the copies kept are bounded.
     TRef<IPlaylistItem> FileItem(const std::string& iLine) {
         const std::string path = Absolute(iLine);
         if (fReferenceDatabase && fReferenceDatabase->GetCapabilities().Contains(dcReverseLookup))
             if (TRef<IPlaylistItem> item = fReferenceDatabase->ReverseLookup(path)) return item;
-        return fInstance->GetFactory()->CreatePlaylistItemFromFile(path, TFileImportTasks::All());
+        if (const auto known = fImported.find(path); known != fImported.end())
+            return Supports<IPlaylistItem>(known->second->Clone());
+        TRef<IPlaylistItem> item = fInstance->GetFactory()->CreatePlaylistItemFromFile(path, TFileImportTasks::All());
+        if (fImportOrder.size() == kKeptImports) {
+            fImported.erase(fImportOrder.front());
+            fImportOrder.pop_front();
+        }
+        fImported.emplace(path, Supports<IPlaylistItem>(item->Clone()));
+        fImportOrder.push_back(path);
+        return item;
     }
 
     std::string Absolute(const std::string& iName) const {
@@ -486,6 +500,9 @@ private:
     // The expression of the directive the last line matched.
     TKorvandiRegExpr* fMatch = nullptr;
     std::vector<TRef<IPlaylistItem>> fUnplaced;
+    static constexpr size_t kKeptImports = 4096;
+    std::unordered_map<std::string, TRef<IPlaylistItem>> fImported;
+    std::deque<std::string> fImportOrder;
 };
 
 void WriteItems(IPlaylist& iList, std::vector<std::string>& ioLines);
