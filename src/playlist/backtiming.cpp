@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -122,13 +124,17 @@ struct TEntry {
     }
 };
 
+using TEntries = std::deque<TEntry>;
+
 // A list's entries in list order as its last pass left them, and what the
 // list heard of since: the items and metadata that told of a change (by
 // object id) and the metadata that left it. A long list's pass then reads
 // only what changed, and stores only what it works out differently; the
-// rest it finds in one array instead of in a million objects.
+// rest it finds in its entries instead of in a million objects.
 struct TCache {
-    std::vector<TEntry> Entries;
+    // A deque: the history clean-up takes entries from the top, and a list
+    // that grows by a million adds them without moving the ones it has.
+    TEntries Entries;
     TFlatMap<TObjectID, bool> Changed;
     TFlatMap<const void*, bool> Removed;
     // False: nothing kept can be trusted (cleared, too much changed, a pass
@@ -154,7 +160,7 @@ namespace {
 // offsets and flags per item, and the running totals.
 class TBacktimingPass {
 public:
-    TBacktimingPass(std::vector<TBacktimingEntry>& ioEntries, TBacktimingOptions iOptions, TDateTime iNow,
+    TBacktimingPass(backtiming::TEntries& ioEntries, TBacktimingOptions iOptions, TDateTime iNow,
                     TDateTime iBaseTime, bool iAbsolute, bool iMarkLinks,
                     std::function<TItemPlayerInfo(int)> iPlayerInfo)
         : Running(iBaseTime), Absolute(iAbsolute), fEntries(ioEntries), fOptions(iOptions), fNow(iNow),
@@ -176,7 +182,7 @@ private:
     void PlaceFixedBlock(int iIndex);
     int MeetFixedBlock(int iIndex, TDateTime& ioStart, bool iWait);
 
-    std::vector<TBacktimingEntry>& fEntries;
+    backtiming::TEntries& fEntries;
     const TBacktimingOptions fOptions;
     const TDateTime fNow;
     const TDateTime fBaseTime;
@@ -393,7 +399,7 @@ void TPlaylist::ForgetBacktimingInputs() {
 
 void TPlaylist::AlignBacktimingEntries(int iCount) {
     backtiming::TCache& cache = *fBacktimingCache;
-    std::vector<TBacktimingEntry>& entries = cache.Entries;
+    backtiming::TEntries& entries = cache.Entries;
     const size_t count = static_cast<size_t>(iCount);
     if (!cache.Valid) entries.clear();
     auto removed = [&](const TBacktimingEntry& iEntry) {
@@ -431,7 +437,8 @@ void TPlaylist::AlignBacktimingEntries(int iCount) {
             while (found < entries.size() && found < j + kAlignLookAhead && !kept(entries[found], listed))
                 ++found;
             if (found < entries.size() && found < j + kAlignLookAhead) {
-                rest.push_back(entries[found]);
+                // Never looked at again: the search goes on behind it.
+                rest.push_back(std::move(entries[found]));
                 refresh(rest.back());
                 j = found + 1;
             } else {
@@ -439,7 +446,7 @@ void TPlaylist::AlignBacktimingEntries(int iCount) {
             }
         }
         entries.resize(i);
-        entries.insert(entries.end(), rest.begin(), rest.end());
+        entries.insert(entries.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
     } else {
         entries.resize(std::min(entries.size(), count));
         for (; i < count; ++i) {
@@ -447,8 +454,6 @@ void TPlaylist::AlignBacktimingEntries(int iCount) {
             entries.push_back(ReadEntry(*listed.Item, *listed.Metadata));
         }
     }
-    // A list that shrank a long way gives the room back.
-    if (entries.capacity() > 4 * count + 4096) entries.shrink_to_fit();
     cache.Changed.clear();
     cache.Removed.clear();
     cache.Valid = true;
@@ -487,8 +492,8 @@ void TPlaylist::UpdateBacktiming(TDateTime iReference) {
     // on the way) reads every item into entries of its own; what it stores
     // leaves the kept entries behind.
     const bool nested = cache.InUse;
-    std::vector<TBacktimingEntry> own;
-    std::vector<TBacktimingEntry>& entries = nested ? own : cache.Entries;
+    backtiming::TEntries own;
+    backtiming::TEntries& entries = nested ? own : cache.Entries;
     struct TUse {
         backtiming::TCache& Cache;
         bool Nested;
@@ -538,7 +543,6 @@ void TPlaylist::UpdateBacktiming(TDateTime iReference) {
     };
     try {
         if (nested) {
-            own.reserve(static_cast<size_t>(count));
             for (int i = 0; i < count; ++i)
                 own.push_back(ReadEntry(ItemUnlocked(i), MetadataUnlocked(i)));
         } else {

@@ -195,6 +195,10 @@ int TPlaylist::GetHistoryCount() {
 
 int TPlaylist::GetTotalHistoryCount() {
     TReadLock lock(*fLock);
+    return CountHistoryUnlocked();
+}
+
+int TPlaylist::CountHistoryUnlocked() {
     int result = 0;
     for (int i = 0, count = GetCount(); i < count; ++i)
         if (MetadataUnlocked(i).GetState() == pisHistory) ++result;
@@ -204,11 +208,7 @@ int TPlaylist::GetTotalHistoryCount() {
 int TPlaylist::HistoryCountUnlocked() {
     if (fHistoryCountAt != fItemChanges) {
         fHistoryCount = KeptHistoryCount();
-        if (fHistoryCount < 0) {
-            fHistoryCount = 0;
-            for (int i = 0, count = GetCount(); i < count; ++i)
-                if (MetadataUnlocked(i).GetState() == pisHistory) ++fHistoryCount;
-        }
+        if (fHistoryCount < 0) fHistoryCount = CountHistoryUnlocked();
         fHistoryCountAt = fItemChanges;
     }
     return fHistoryCount;

@@ -178,6 +178,8 @@ protected:
     IPlaylistItem& ItemUnlocked(int iIndex) const;
     // GetTotalHistoryCount under the write lock, counted again only after a change.
     int HistoryCountUnlocked();
+    // Every item in the history, counted; the caller holds the lock.
+    int CountHistoryUnlocked();
     TPlaylistItemMetadata& MetadataUnlocked(int iIndex) const;
 
     void IncUpdateState() override;
