@@ -1,8 +1,10 @@
 // A playlist file of 10^6 rows read while the station is on air: the
 // `korvandi` executable on an X server (Xvfb) and on JACK's dummy driver
 // (48 kHz, 256-frame periods, both started here), one playlist of two
-// players playing in automation, back to back, items of 2 s of constant
-// value (0.25 and 0.5 by turns: every frame the program plays is non-zero).
+// players playing in automation, back to back, items of 2 s of tone (a
+// cosine of 441 Hz at 0.25 and one of 551 Hz at 0.5 by turns: no two frames
+// in a row the program plays are silent, and an MP3 encoder keeps them, where
+// it would take away a constant value).
 // A JACK client of the benchmark listens to the program's first output port
 // and notes, without allocating or locking, every run of silent frames.
 //
@@ -17,27 +19,42 @@
 // (.kvpe, names relative to the file), Powergold (.ptm) and MusicGen log
 // lines; the last two name rows of a music database, a SQLite library of the
 // program's own with 5,000 items of the two tones.
+// BM_PlaylistRead_IcecastGap/<format>: the same with the players on the
+// program's encoder, which streams MP3 (128 kbit/s) to a real Icecast on
+// loopback (no JACK): the listener is ffmpeg taking the stream, whose
+// silencedetect notes every stretch of 20 ms or more below -50 dB in what it
+// decoded from 5 s before the command on. Reported: the longest such silence,
+// whether one was still going at the end, and the stream time decoded.
 // KORVANDI_PLAYLIST_READ_ROWS=<n> sets another number of rows.
 
 #include <benchmark/benchmark.h>
 
 #include <jack/jack.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "audio/sound/wave_writer.h"
+#include "core/config/ini_file_configuration.h"
 #include "database/sql_connection.h"
 #include "program_rig.h"
+#include "streaming/icecast_server.h"
+#include "support/child_process.h"
 #include "support/jack_server.h"
 #include "support/music_database.h"
 #include "support/real_time_wait.h"
@@ -135,6 +152,42 @@ long StatusKB(pid_t iPid, const char* iField) {
     return -1;
 }
 
+// What ffmpeg's silencedetect wrote: the longest silence in seconds (one that
+// began before the part read counts whole), whether one had begun and not
+// ended, and the stream time decoded at the end.
+struct TStreamSilence {
+    double Longest = 0;
+    bool Open = false;
+    double Heard = 0;
+};
+
+std::string FileText(const std::string& iFile) {
+    std::ifstream in(iFile);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// What ffmpeg wrote after the first iFrom bytes of its log.
+TStreamSilence ReadSilenceDetect(const std::string& iLog, size_t iFrom) {
+    TStreamSilence result;
+    const std::string all = FileText(iLog);
+    const std::string text = all.substr(std::min(iFrom, all.size()));
+    int starts = 0, ends = 0;
+    for (size_t at = 0; (at = text.find("silence_start:", at)) != std::string::npos; ++at)
+        ++starts;
+    for (size_t at = 0; (at = text.find("silence_duration:", at)) != std::string::npos; ++at) {
+        ++ends;
+        result.Longest = std::max(result.Longest, std::strtod(text.c_str() + at + 17, nullptr));
+    }
+    result.Open = starts > ends;
+    // The last progress line: "time=hh:mm:ss.cc".
+    if (const size_t at = text.rfind("time="); at != std::string::npos) {
+        int h = 0, m = 0;
+        double sec = 0;
+        if (std::sscanf(text.c_str() + at + 5, "%d:%d:%lf", &h, &m, &sec) == 3) result.Heard = h * 3600 + m * 60 + sec;
+    }
+    return result;
+}
+
 enum TFormat { fmM3U, fmKVP, fmKVD, fmKVPE, fmPTM, fmLog, fmCount };
 const char* const kFormatNames[] = {"m3u", "kvp", "kvd", "kvpe", "ptm", "log"};
 
@@ -191,104 +244,182 @@ std::string WriteRows(TFormat iFormat, const std::string& iFolder, const std::st
     return name;
 }
 
-void BM_PlaylistRead_Gap(benchmark::State& state) {
+// The run of one format, heard on JACK or, with iStream, only through Icecast.
+void ReadWhileOnAir(benchmark::State& state, bool iStream) {
     const auto format = static_cast<TFormat>(state.range(0));
     const int rows = Rows();
     for (auto _ : state) {
         TTempFolder files;
-        auto tone = [&](const std::string& iName, float iValue) {
+        auto tone = [&](const std::string& iName, double iFrequency, float iAmplitude) {
             const std::string name = files.Path() + iName;
             TWaveWriter writer(name, TAudioFormat{kRate, 2}, TWaveSampleFormat::Float32);
-            std::vector<float> samples(static_cast<size_t>(kRate * kItemSeconds) * 2, iValue);
-            writer.Write(samples.data(), static_cast<int>(samples.size() / 2));
+            const auto frames = static_cast<size_t>(kRate * kItemSeconds);
+            std::vector<float> samples(frames * 2);
+            for (size_t i = 0; i < frames; ++i)
+                samples[2 * i] = samples[2 * i + 1] =
+                    iAmplitude * static_cast<float>(std::cos(2 * M_PI * iFrequency * double(i) / kRate));
+            writer.Write(samples.data(), static_cast<int>(frames));
             writer.Close();
             return name;
         };
-        const std::string a = tone("a.wav", 0.25f), b = tone("b.wav", 0.5f);
+        const std::string a = tone("a.wav", 441, 0.25f), b = tone("b.wav", 551, 0.5f);
         const std::string file = WriteRows(format, files.Path(), a, rows);
         const bool library = format == fmPTM || format == fmLog;
         if (library) WriteLibrary(files.Path() + "music.db", a, b);
 
-        TJackServer jack(2, kPeriod, kRate);
-        if (!jack.Ready()) throw std::runtime_error("jackd -d dummy did not start");
+        std::optional<TJackServer> jack;
+        if (!iStream) {
+            jack.emplace(2, kPeriod, kRate);
+            if (!jack->Ready()) throw std::runtime_error("jackd -d dummy did not start");
+        }
         TXvfb x;
         const int port = FreePort();
+        std::unique_ptr<TIcecastServer> icecast;
+        if (iStream) {
+            // The server drops root for its own user, who has to reach its folder.
+            std::filesystem::permissions(files.Path(), std::filesystem::perms::all);
+            for (int attempt = 0; attempt < 5 && !icecast; ++attempt) {
+                icecast = std::make_unique<TIcecastServer>(files.Path() + "icecast", FreePort());
+                if (!icecast->Start()) icecast.reset();
+            }
+            if (!icecast) {
+                state.SkipWithError("Icecast did not start");
+                return;
+            }
+        }
         // Enough items for a read of half an hour.
         std::vector<std::vector<TItemSpec>> playlists(1);
         for (int i = 0; i < 900; ++i)
             playlists[0].push_back({i % 2 ? b : a, kItemSeconds, 0});
         const std::string log = files.Path() + "system.log";
-        TProgramFolder folder(port, {1, 2, "BASSASIO:0:0", playlists, [&](const std::string& iConfig) {
-                                         std::ofstream(iConfig + "Korvandi.ini", std::ios::app)
-                                             << "[SystemLogFile]\nFilename=" << log << "\n";
-                                         if (library)
-                                             std::ofstream(iConfig + "database.ini")
-                                                 << "[Database0]\nType=KorvandiDBLite\nFilename=" << files.Path()
-                                                 << "music.db\nDatabaseID=" << test::kMusicDatabaseID
-                                                 << "\nEnabled=on\n";
-                                     }});
+        const auto configure = [&](const std::string& iConfig) {
+            std::ofstream(iConfig + "Korvandi.ini", std::ios::app) << "[SystemLogFile]\nFilename=" << log << "\n";
+            if (iStream) {
+                const TRef<TIniFileConfiguration> store = MakeRef<TIniFileConfiguration>(iConfig);
+                const char* section = "Connection0";
+                store->WriteString("encoder", section, "Type", "Icecast");
+                store->WriteString("encoder", section, "Hostname", "127.0.0.1");
+                store->WriteInteger("encoder", section, "Port", icecast->Port());
+                store->WritePassword("encoder", section, "Password", TIcecastServer::kSourcePassword);
+                store->WriteString("encoder", section, "Mount", "read");
+                store->WriteString("encoder", section, "Format", "mp3");
+                store->WriteInteger("encoder", section, "Bitrate", 128);
+                store->WriteInteger("encoder", section, "ConnectDelay", 1);
+                store->Flush();
+            }
+            if (library)
+                std::ofstream(iConfig + "database.ini")
+                    << "[Database0]\nType=KorvandiDBLite\nFilename=" << files.Path()
+                    << "music.db\nDatabaseID=" << test::kMusicDatabaseID << "\nEnabled=on\n";
+        };
+        TProgramFolder folder(port, {1, 2, iStream ? "Encoder" : "BASSASIO:0:0", playlists, configure});
         TProgram program(folder, x, port);
-        TGapListener listener;
+        std::optional<TGapListener> listener;
+        if (!iStream) listener.emplace();
+        const std::string detected = files.Path() + "silencedetect.log";
+        pid_t streamListener = -1;
         // Until the program is heard, then a few items on (past the start's
         // own work). The remote answers before the window has opened the
-        // desktop: the commands go again every 2 s until then.
+        // desktop: the commands go again every 2 s until then. The stream's
+        // listener tries again until the mount is there.
+        const auto heard = [&] {
+            return iStream ? FileText(detected).find("time=") != std::string::npos : listener->Sounding();
+        };
         bool connected = false;
-        for (int i = 0; i < 1200 && !listener.Sounding(); ++i) {
+        for (int i = 0; i < 1200 && !heard(); ++i) {
             if (i % 40 == 0) {
                 program.Execute("AUTOMATION 1 ON");
                 program.Execute("AUTOMATION 1 PLAY");
+                if (iStream) {
+                    program.Execute("ENCODER CONNECT");
+                    if (streamListener > 0 && waitpid(streamListener, nullptr, WNOHANG) == streamListener)
+                        streamListener = -1;
+                    if (streamListener < 0)
+                        streamListener = SpawnDyingWithCaller(
+                            {"ffmpeg", "-nostdin", "-hide_banner", "-stats", "-probesize", "16384",
+                             "-analyzeduration", "0", "-i",
+                             "http://127.0.0.1:" + std::to_string(icecast->Port()) + "/read", "-af",
+                             "silencedetect=n=-50dB:d=0.02", "-f", "null", "-"},
+                            detected);
+                }
             }
-            if (!connected) connected = listener.Connect();
+            if (!iStream && !connected) connected = listener->Connect();
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        if (!listener.Sounding()) {
+        if (!heard()) {
             state.SkipWithError("the program was never heard");
             return;
         }
         std::this_thread::sleep_for(std::chrono::seconds(5));
-        const int64_t before = listener.LongestGap(0, listener.Frame());
+        const int64_t before = iStream ? 0 : listener->LongestGap(0, listener->Frame());
+        const size_t streamFrom = FileText(detected).size();
 
         const long rss0 = StatusKB(program.Pid(), "VmRSS:");
-        const int64_t from = listener.Frame();
+        const int64_t from = iStream ? 0 : listener->Frame();
         const auto wall0 = std::chrono::steady_clock::now();
         program.Execute("PLAYLIST 1 APPEND " + file);
         const bool done = WaitForFile(
             log,
             [&] {
-                std::ifstream in(log);
-                const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                const std::string text = FileText(log);
                 return text.find("Appended " + file) != std::string::npos ||
                        text.find("Error appending " + file) != std::string::npos;
             },
             std::chrono::minutes(30));
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-        // Two items more: what follows the join is heard too.
-        std::this_thread::sleep_for(std::chrono::seconds(4));
-        const int64_t to = listener.Frame();
+        // Two items more (and the stream's few seconds behind): what follows
+        // the join is heard too.
+        std::this_thread::sleep_for(std::chrono::seconds(iStream ? 8 : 4));
+        const int64_t to = iStream ? 0 : listener->Frame();
         const long peak = StatusKB(program.Pid(), "VmHWM:");
         const long rss1 = StatusKB(program.Pid(), "VmRSS:");
+        TStreamSilence stream;
+        if (iStream) {
+            kill(streamListener, SIGINT);
+            waitpid(streamListener, nullptr, 0);
+            stream = ReadSilenceDetect(detected, streamFrom);
+        }
         if (!done) {
             state.SkipWithError("the append did not end within 30 minutes");
             return;
         }
-        std::ifstream in(log);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string text = FileText(log);
         const size_t error = text.find("Error appending " + file);
         if (error != std::string::npos)
             std::fprintf(stderr, "%s: %s\n", kFormatNames[format], text.substr(error, text.find('\n', error) - error).c_str());
-        listener.PrintGaps(from, to, kRate / 50);
+        if (!iStream) listener->PrintGaps(from, to, kRate / 50);
         std::fprintf(stderr, "appended after %.3f s\n", seconds);
         state.counters["rows"] = rows;
         state.counters["appended"] = error == std::string::npos ? 1 : 0;
         state.counters["read_s"] = seconds;
-        state.counters["gap_ms"] = 1000.0 * static_cast<double>(listener.LongestGap(from, to)) / kRate;
-        state.counters["gap_before_ms"] = 1000.0 * static_cast<double>(before) / kRate;
+        if (iStream) {
+            state.counters["gap_ms"] = 1000.0 * stream.Longest;
+            state.counters["open_silence"] = stream.Open ? 1 : 0;
+            state.counters["stream_s"] = stream.Heard;
+        } else {
+            state.counters["gap_ms"] = 1000.0 * static_cast<double>(listener->LongestGap(from, to)) / kRate;
+            state.counters["gap_before_ms"] = 1000.0 * static_cast<double>(before) / kRate;
+        }
         state.counters["peak_mb"] = static_cast<double>(peak - rss0) / 1024.0;
         state.counters["held_mb"] = static_cast<double>(rss1 - rss0) / 1024.0;
         state.counters["held_bytes_per_row"] = 1024.0 * static_cast<double>(rss1 - rss0) / rows;
     }
 }
+
+void BM_PlaylistRead_Gap(benchmark::State& state) {
+    ReadWhileOnAir(state, false);
+}
+
+void BM_PlaylistRead_IcecastGap(benchmark::State& state) {
+    ReadWhileOnAir(state, true);
+}
+
 BENCHMARK(BM_PlaylistRead_Gap)
+    ->DenseRange(0, fmCount - 1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK(BM_PlaylistRead_IcecastGap)
     ->DenseRange(0, fmCount - 1)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
