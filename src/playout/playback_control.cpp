@@ -63,11 +63,6 @@ void PostToSelfAfterDeliveries(TPlaybackControl& iControl, const char* iType) {
     });
 }
 
-// A join's slice that took this long is followed by as long a rest (at most
-// the second bound) before the next one.
-constexpr uint64_t kJoinRestFromMicros = 20'000;
-constexpr uint64_t kJoinRestMaxMicros = 1'000'000;
-
 } // namespace
 
 const TClassInfo TPlaybackControl::ClassInfo =
@@ -459,19 +454,7 @@ void TPlaybackControl::HandleMessage(const TRef<IBaseMessage>& iMessage) {
     // The finished file reads join outside the bracket; the rest of a huge
     // one after what came meanwhile, the players' messages among it.
     if (type == kMsgFileRead) {
-        const uint64_t began = MicroTickCount();
-        if (fFileReader->JoinFinished(*this)) return;
-        // A slice of a long list ends in passes over the whole list: the
-        // next one waits as long again, so that an item's end and what it
-        // sets off (the next load, the next start) never queue behind slice
-        // after slice.
-        const uint64_t spent = MicroTickCount() - began;
-        if (spent < kJoinRestFromMicros)
-            PostToSelfAfterDeliveries(*this, kMsgFileRead);
-        else
-            GetInstance()->GetMessageDispatcher()->PostMessageDelayed(
-                GetMessageHandle(), static_cast<int>(std::min<uint64_t>(spent, kJoinRestMaxMicros) / 1000),
-                TBaseMessage::Create(kMsgFileRead, 0));
+        if (!fFileReader->JoinFinished(*this)) PostToSelfAfterDeliveries(*this, kMsgFileRead);
         return;
     }
     // Commands take the bracket themselves: those that read files do so
