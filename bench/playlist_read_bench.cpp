@@ -25,7 +25,8 @@
 // silencedetect notes every stretch of 20 ms or more below -50 dB in what it
 // decoded from 5 s before the command on. Reported: the longest such silence,
 // whether one was still going at the end, and the stream time decoded.
-// KORVANDI_PLAYLIST_READ_ROWS=<n> sets another number of rows.
+// KORVANDI_PLAYLIST_READ_ROWS=<n> sets another number of rows;
+// KORVANDI_PLAYLIST_READ_AFTER=<s> listens that much longer after the join.
 
 #include <benchmark/benchmark.h>
 
@@ -72,6 +73,12 @@ constexpr double kItemSeconds = 2;
 int Rows() {
     const char* rows = std::getenv("KORVANDI_PLAYLIST_READ_ROWS");
     return rows && *rows ? std::atoi(rows) : 1000000;
+}
+
+// KORVANDI_PLAYLIST_READ_AFTER=<s>: seconds more to listen once the rows joined.
+std::chrono::seconds ListenAfter() {
+    const char* after = std::getenv("KORVANDI_PLAYLIST_READ_AFTER");
+    return std::chrono::seconds(after && *after ? std::atoi(after) : 0);
 }
 
 // Listens to one port and notes every run of silent frames (its last frame
@@ -179,6 +186,21 @@ TStreamSilence ReadSilenceDetect(const std::string& iLog, size_t iFrom) {
         result.Longest = std::max(result.Longest, std::strtod(text.c_str() + at + 17, nullptr));
     }
     result.Open = starts > ends;
+    // Each silence of 100 ms or more, against the stream time decoded when the
+    // part read began.
+    double at0 = 0;
+    if (const size_t at = all.rfind("time=", std::min(iFrom, all.size())); at != std::string::npos) {
+        int h = 0, m = 0;
+        double sec = 0;
+        if (std::sscanf(all.c_str() + at + 5, "%d:%d:%lf", &h, &m, &sec) == 3) at0 = h * 3600 + m * 60 + sec;
+    }
+    for (size_t at = 0; (at = text.find("silence_end:", at)) != std::string::npos; ++at) {
+        const double end = std::strtod(text.c_str() + at + 12, nullptr);
+        const size_t d = text.find("silence_duration:", at);
+        const double length = d == std::string::npos ? 0 : std::strtod(text.c_str() + d + 17, nullptr);
+        if (length >= 0.1)
+            std::fprintf(stderr, "stream silence at %.3f s for %.3f s\n", end - length - at0, length);
+    }
     // The last progress line: "time=hh:mm:ss.cc".
     if (const size_t at = text.rfind("time="); at != std::string::npos) {
         int h = 0, m = 0;
@@ -369,7 +391,7 @@ void ReadWhileOnAir(benchmark::State& state, bool iStream) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
         // Two items more (and the stream's few seconds behind): what follows
         // the join is heard too.
-        std::this_thread::sleep_for(std::chrono::seconds(iStream ? 8 : 4));
+        std::this_thread::sleep_for(std::chrono::seconds(iStream ? 8 : 4) + ListenAfter());
         const int64_t to = iStream ? 0 : listener->Frame();
         const long peak = StatusKB(program.Pid(), "VmHWM:");
         const long rss1 = StatusKB(program.Pid(), "VmRSS:");

@@ -137,6 +137,12 @@ struct TCache {
     TEntries Entries;
     TFlatMap<TObjectID, bool> Changed;
     TFlatMap<const void*, bool> Removed;
+    // The list's first Agreed places hold the very items and metadata of the
+    // entries, once those of the removed ones at the top are dropped: nothing
+    // came, moved or left in between since the entries were aligned.
+    size_t Agreed = 0;
+    // The entries in the history state.
+    int History = 0;
     // False: nothing kept can be trusted (cleared, too much changed, a pass
     // ran inside another); the next pass reads every item.
     bool Valid = false;
@@ -383,14 +389,26 @@ void TPlaylist::NoteBacktimingChange(TObjectID iID) {
         cache.Changed.try_emplace(iID, true);
 }
 
-void TPlaylist::NoteBacktimingRemoval(const void* iMetadata, bool iClearing) {
+void TPlaylist::NoteBacktimingRemoval(const void* iMetadata, bool iClearing, int iIndex) {
     if (!fBacktimingCache || !fBacktimingCache->Valid) return;
     backtiming::TCache& cache = *fBacktimingCache;
     // Its address may come back with another object.
-    if (iClearing || cache.Removed.size() > cache.Entries.size() / 8 + 4096)
+    if (iClearing || cache.Removed.size() > cache.Entries.size() / 8 + 4096) {
         cache.Forget();
+        return;
+    }
+    cache.Removed.try_emplace(iMetadata, true);
+    // The top one's entry is dropped with the others taken from the top;
+    // the places below still agree.
+    if (iIndex == 0 && cache.Agreed > 0)
+        --cache.Agreed;
     else
-        cache.Removed.try_emplace(iMetadata, true);
+        cache.Agreed = std::min(cache.Agreed, static_cast<size_t>(std::max(iIndex, 0)));
+}
+
+void TPlaylist::NoteBacktimingOrder(int iFrom) {
+    if (!fBacktimingCache || !fBacktimingCache->Valid) return;
+    fBacktimingCache->Agreed = std::min(fBacktimingCache->Agreed, static_cast<size_t>(std::max(iFrom, 0)));
 }
 
 void TPlaylist::ForgetBacktimingInputs() {
@@ -401,25 +419,58 @@ void TPlaylist::AlignBacktimingEntries(int iCount) {
     backtiming::TCache& cache = *fBacktimingCache;
     backtiming::TEntries& entries = cache.Entries;
     const size_t count = static_cast<size_t>(iCount);
-    if (!cache.Valid) entries.clear();
+    if (!cache.Valid) {
+        entries.clear();
+        cache.Agreed = 0;
+        cache.History = 0;
+    }
+    auto history = [](const TBacktimingEntry& iEntry) { return iEntry.State == pisHistory ? 1 : 0; };
     auto removed = [&](const TBacktimingEntry& iEntry) {
         return !cache.Removed.empty() && cache.Removed.contains(iEntry.Metadata);
     };
     auto kept = [&](const TBacktimingEntry& iEntry, const TTypedEntry& iListed) {
         return iEntry.Metadata == iListed.Metadata && iEntry.Item == iListed.Item && !removed(iEntry);
     };
+    // How many of the entry's ids told of a change.
+    auto changes = [&](const TBacktimingEntry& iEntry) {
+        if (cache.Changed.empty()) return 0;
+        return (cache.Changed.contains(iEntry.ItemID) ? 1 : 0) + (cache.Changed.contains(iEntry.MetadataID) ? 1 : 0);
+    };
+    auto reread = [&](TBacktimingEntry& ioEntry) {
+        cache.History -= history(ioEntry);
+        ioEntry = ReadEntry(*ioEntry.Item, *ioEntry.Metadata);
+        cache.History += history(ioEntry);
+    };
     auto refresh = [&](TBacktimingEntry& ioEntry) {
-        if (!cache.Changed.empty() &&
-            (cache.Changed.contains(ioEntry.ItemID) || cache.Changed.contains(ioEntry.MetadataID)))
-            ioEntry = ReadEntry(*ioEntry.Item, *ioEntry.Metadata);
+        if (changes(ioEntry) > 0) reread(ioEntry);
+    };
+    auto read = [&](const TTypedEntry& iListed) {
+        TBacktimingEntry entry = ReadEntry(*iListed.Item, *iListed.Metadata);
+        cache.History += history(entry);
+        return entry;
     };
     // What left the top (history cleaned up) goes in one move.
     size_t lead = 0;
     while (lead < entries.size() && removed(entries[lead]))
-        ++lead;
+        cache.History -= history(entries[lead++]);
     entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(lead));
+    // Where the list kept its places, only what told of a change is read
+    // again. It is looked for from the top, where the players' items are,
+    // until every place of a changed id in the list has been seen.
+    const size_t agreed = std::min({cache.Agreed, count, entries.size()});
+    if (!cache.Changed.empty()) {
+        size_t expected = 0;
+        cache.Changed.for_each([&](TObjectID iID, bool) {
+            expected += static_cast<size_t>(OccurrencesOf(iID)) + (FindItemByMetadataObjectID(iID) ? 1 : 0);
+        });
+        for (size_t k = 0, found = 0; k < agreed && found < expected; ++k)
+            if (const int n = changes(entries[k]); n > 0) {
+                found += static_cast<size_t>(n);
+                reread(entries[k]);
+            }
+    }
     // In place while the list and the entries agree place by place.
-    size_t i = 0;
+    size_t i = agreed;
     for (const size_t common = std::min(count, entries.size()); i < common; ++i) {
         const TTypedEntry listed = TypedEntry(static_cast<int>(i));
         if (!kept(entries[i], listed)) break;
@@ -442,28 +493,29 @@ void TPlaylist::AlignBacktimingEntries(int iCount) {
                 refresh(rest.back());
                 j = found + 1;
             } else {
-                rest.push_back(ReadEntry(*listed.Item, *listed.Metadata));
+                rest.push_back(read(listed));
             }
         }
         entries.resize(i);
         entries.insert(entries.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+        cache.History = static_cast<int>(std::count_if(entries.begin(), entries.end(), history));
     } else {
+        for (size_t k = count; k < entries.size(); ++k)
+            cache.History -= history(entries[k]);
         entries.resize(std::min(entries.size(), count));
-        for (; i < count; ++i) {
-            const TTypedEntry listed = TypedEntry(static_cast<int>(i));
-            entries.push_back(ReadEntry(*listed.Item, *listed.Metadata));
-        }
+        for (; i < count; ++i)
+            entries.push_back(read(TypedEntry(static_cast<int>(i))));
     }
     cache.Changed.clear();
     cache.Removed.clear();
+    cache.Agreed = count;
     cache.Valid = true;
 }
 
 int TPlaylist::KeptHistoryCount() {
     if (!fBacktimingCache || fBacktimingCache->InUse) return -1;
     AlignBacktimingEntries(GetCount());
-    return static_cast<int>(std::count_if(fBacktimingCache->Entries.begin(), fBacktimingCache->Entries.end(),
-                                          [](const TBacktimingEntry& iEntry) { return iEntry.State == pisHistory; }));
+    return fBacktimingCache->History;
 }
 
 void TPlaylist::UpdateBacktiming(TDateTime iReference) {

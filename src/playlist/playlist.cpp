@@ -306,6 +306,7 @@ void TPlaylist::EnsureUniqueID(IPlaylistItemMetadata& ioMetadata) {
 void TPlaylist::ItemAdded(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex) {
     TPersistentList::ItemAdded(iItem, iMetadata, iIndex);
     CountItemChange();
+    NoteBacktimingOrder(iIndex);
     auto* item = CachedCast<IPlaylistItem>(iItem.Get());
     auto* typedMetadata = CachedCast<TPlaylistItemMetadata>(iMetadata.Get());
     if (static_cast<size_t>(iIndex) <= fTypedEntries.size() &&
@@ -322,7 +323,7 @@ void TPlaylist::ItemRemoved(const TRef<IInterface>& iItem, const TRef<IInterface
                             bool iClearing) {
     TPersistentList::ItemRemoved(iItem, iMetadata, iIndex, iClearing);
     CountItemChange();
-    NoteBacktimingRemoval(CachedCast<TPlaylistItemMetadata>(iMetadata.Get()), iClearing);
+    NoteBacktimingRemoval(CachedCast<TPlaylistItemMetadata>(iMetadata.Get()), iClearing, iIndex);
     // Clearing takes the items from the front: dropping the copy once beats
     // shifting it for every item. Clear rebuilds it for what was kept.
     if (iClearing)
@@ -346,6 +347,7 @@ void TPlaylist::ItemMoved(const TRef<IInterface>& iItem, const TRef<IInterface>&
                           int iNewIndex) {
     TPersistentList::ItemMoved(iItem, iMetadata, iOldIndex, iNewIndex);
     CountItemChange();
+    NoteBacktimingOrder(std::min(iOldIndex, iNewIndex));
     const size_t count = fTypedEntries.size();
     if (static_cast<size_t>(iOldIndex) < count && static_cast<size_t>(iNewIndex) < count) {
         const TTypedEntry entry = fTypedEntries[iOldIndex];

@@ -258,10 +258,12 @@ private:
     bool fStoringBacktiming = false;
     // What the pass read of each item and worked out, kept from pass to pass
     // (backtiming.cpp), and what the list tells it meanwhile: an item or
-    // metadata that changed (by object id), a metadata that left the list.
+    // metadata that changed (by object id), a metadata that left the list
+    // (from iIndex), the first place where an item came or moved.
     std::shared_ptr<backtiming::TCache> fBacktimingCache;
     void NoteBacktimingChange(TObjectID iID);
-    void NoteBacktimingRemoval(const void* iMetadata, bool iClearing);
+    void NoteBacktimingRemoval(const void* iMetadata, bool iClearing, int iIndex);
+    void NoteBacktimingOrder(int iFrom);
     void ForgetBacktimingInputs();
     // Brings the kept entries in line with the list's iCount items.
     void AlignBacktimingEntries(int iCount);

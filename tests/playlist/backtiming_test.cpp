@@ -24,13 +24,22 @@ public:
     std::map<int, TItemPlayerInfo> players;
     // Players' items the passes asked of.
     int visits = 0;
+    // Whether an invalidation reads every item again; the playout engine's
+    // list keeps what it read.
+    bool invalidateRereads = true;
     void Recalculate(TDateTime iReference) {
         TUpdateBracket bracket(*this);
         UpdateBacktiming(iReference);
     }
+    // The history count the playout engine reads.
+    int KeptHistory() {
+        TUpdateBracket bracket(*this);
+        return HistoryCountUnlocked();
+    }
 
 protected:
     TBacktimingOptions GetBacktimingOptions() override { return options; }
+    bool InvalidateRedoesBacktiming() override { return invalidateRereads; }
     TItemPlayerInfo GetItemPlayerInfo(int iIndex) override {
         ++visits;
         auto found = players.find(iIndex);
@@ -579,55 +588,78 @@ TEST_F(PlaylistFixture, ABurstOfItemChangesRecalculatesOnceLikeAFreshList) {
 // After each kind of change the times, flags and totals are those of a new
 // list of the same items.
 TEST_F(PlaylistFixture, APassThatKeepsWhatItReadEndsLikeAFreshList) {
-    fList->SetBaseTime(TimeOfDay(10));
-    AddMinuteItems(40);
-    fList->GetItem(20)->SetOptions({pioLinked});
+    auto list = NewList<TSteeredPlaylist>();
+    list->invalidateRereads = false;
+    list->SetBaseTime(TimeOfDay(10));
+    for (int i = 0; i < 40; ++i)
+        list->Add(File("item", 60));
+    list->GetItem(20)->SetOptions({pioLinked});
     RunUntilIdle();
     const struct {
         const char* Change;
         std::function<void()> Make;
     } steps[] = {
         {"the top items go (history cleaned up)", [&] {
-             TUpdateBracket bracket(*fList);
-             fList->Delete(0);
-             fList->Delete(0);
+             TUpdateBracket bracket(*list);
+             list->Delete(0);
+             list->Delete(0);
          }},
-        {"an item in the middle goes", [&] { fList->Delete(10); }},
-        {"one is inserted", [&] { fList->Insert(5, File("new", 90)); }},
-        {"one is moved down", [&] { fList->Move(3, 30); }},
-        {"one is moved up", [&] { fList->Move(31, 2); }},
+        {"an item in the middle goes", [&] { list->Delete(10); }},
+        {"one is inserted", [&] { list->Insert(5, File("new", 90)); }},
+        {"one is moved down", [&] { list->Move(3, 30); }},
+        {"one is moved up", [&] { list->Move(31, 2); }},
         {"items are appended", [&] {
-             TUpdateBracket bracket(*fList);
+             TUpdateBracket bracket(*list);
              for (int i = 0; i < 5; ++i)
-                 fList->Add(File("appended", 45));
+                 list->Add(File("appended", 45));
          }},
-        {"an item's length", [&] { fList->GetItem(7)->SetDuration(200); }},
+        {"an item's length", [&] { list->GetItem(7)->SetDuration(200); }},
         {"an item turns fixed", [&] {
-             fList->GetItem(25)->SetFixTime(TimeOfDay(10, 40));
-             fList->GetItem(25)->SetTiming(timHard);
+             list->GetItem(25)->SetFixTime(TimeOfDay(10, 40));
+             list->GetItem(25)->SetTiming(timHard);
          }},
-        {"an item's state", [&] { fList->GetMetadata(1)->SetState(pisHistory); }},
-        {"a break", [&] { fList->Insert(12, CreateObject<TTestBreakItem>(fInstance)); }},
+        {"an item's state", [&] { list->GetMetadata(1)->SetState(pisHistory); }},
+        {"a break", [&] { list->Insert(12, CreateObject<TTestBreakItem>(fInstance)); }},
         {"one is removed and another put in its place", [&] {
-             TUpdateBracket bracket(*fList);
-             fList->Delete(15);
-             fList->Insert(15, File("in its place", 75));
+             TUpdateBracket bracket(*list);
+             list->Delete(15);
+             list->Insert(15, File("in its place", 75));
+         }},
+        {"the top item goes and one far below changes", [&] {
+             TUpdateBracket bracket(*list);
+             list->Delete(0);
+             list->GetItem(30)->SetDuration(100);
+         }},
+        {"items change above an insert and below it", [&] {
+             TUpdateBracket bracket(*list);
+             list->GetItem(3)->SetDuration(80);
+             list->GetMetadata(4)->SetState(pisHistory);
+             list->Insert(20, File("inserted", 50));
+             list->GetItem(33)->SetDuration(20);
+         }},
+        {"an item standing at two places is added", [&] { list->Add(list->GetItem(6)); }},
+        {"the item standing at two places changes", [&] { list->GetItem(6)->SetDuration(150); }},
+        {"the top items turn history", [&] {
+             TUpdateBracket bracket(*list);
+             list->GetMetadata(0)->SetState(pisHistory);
+             list->GetMetadata(2)->SetState(pisHistory);
          }},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.Change);
         step.Make();
         RunUntilIdle();
-        auto fresh = NewList();
-        fresh->SetBaseTime(fList->GetBaseTime());
-        fresh->Copy(fList, true);
+        auto fresh = NewList<TSteeredPlaylist>();
+        fresh->SetBaseTime(list->GetBaseTime());
+        fresh->Copy(list, true);
         RunUntilIdle();
-        ASSERT_EQ(fresh->GetCount(), fList->GetCount());
-        EXPECT_EQ(fList->GetDuration(), fresh->GetDuration());
-        EXPECT_EQ(fList->GetEndTime(), fresh->GetEndTime());
-        EXPECT_EQ(fList->GetNextFixTime(), fresh->GetNextFixTime());
-        for (int i = 0; i < fList->GetCount(); ++i) {
-            const TRef<IPlaylistItemMetadata> kept = fList->GetMetadata(i), made = fresh->GetMetadata(i);
+        ASSERT_EQ(fresh->GetCount(), list->GetCount());
+        EXPECT_EQ(list->KeptHistory(), fresh->GetTotalHistoryCount());
+        EXPECT_EQ(list->GetDuration(), fresh->GetDuration());
+        EXPECT_EQ(list->GetEndTime(), fresh->GetEndTime());
+        EXPECT_EQ(list->GetNextFixTime(), fresh->GetNextFixTime());
+        for (int i = 0; i < list->GetCount(); ++i) {
+            const TRef<IPlaylistItemMetadata> kept = list->GetMetadata(i), made = fresh->GetMetadata(i);
             ASSERT_EQ(kept->GetStartTime(sttCalculated), made->GetStartTime(sttCalculated)) << i;
             ASSERT_EQ(kept->GetStartTime(sttSinceLastBreak), made->GetStartTime(sttSinceLastBreak)) << i;
             ASSERT_EQ(kept->GetOffset(), made->GetOffset()) << i;

@@ -63,6 +63,12 @@ public:
         return true;
     }
 
+    // Each key with its value, in no order.
+    template <class F> void for_each(F&& iVisit) const {
+        for (const TSlot& slot : fSlots)
+            if (slot.Used) iVisit(slot.Key, slot.Value);
+    }
+
     // A small table is kept for the next use; a large one is given back.
     void clear() {
         if (fCount == 0) return;

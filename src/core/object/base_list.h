@@ -181,6 +181,8 @@ protected:
     const TRef<IInterface>& MetadataAt(int iIndex) const;
     IObservable* FindItemByObjectID(TObjectID iID) const;
     IObservable* FindItemByMetadataObjectID(TObjectID iMetadataID) const;
+    // The places of an observable item.
+    int OccurrencesOf(TObjectID iID) const;
     int IndexOfObjectID(TObjectID iID) const;
     // Whether some item may stand in the list more than once: an observable
     // item that does, or an item that is not observable (its places are not
@@ -211,7 +213,6 @@ private:
     // Stores and takes out entries, keeping the id indexes; the writer holds the write lock.
     void StoreEntry(int iIndex, TEntry iEntry, IObservable* iObservable);
     TEntry TakeEntry(int iIndex);
-    int OccurrencesOf(TObjectID iID) const;
     // The items (and metadata) of iSource, read in its read bracket.
     static TSnapshot Snapshot(const TRef<IBaseList>& iSource, bool iWithMetadata);
 
