@@ -52,7 +52,6 @@
 #include <vector>
 
 #include "audio/sound/wave_writer.h"
-#include "core/config/ini_file_configuration.h"
 #include "program_rig.h"
 #include "streaming/icecast_server.h"
 #include "support/child_process.h"
@@ -268,17 +267,7 @@ void BM_OnAirProgram_Soak(benchmark::State& state) {
             std::ofstream(iConfig + "Korvandi.ini")
                 << "[General]\nPlaylistCount=1\n[Playlist0]\nPlayerCount=2\n"
                 << (keepHistory ? "CleanUpHistory=Off\n" : "") << "[SystemLogFile]\nFilename=" << logFile << "\n";
-            const TRef<TIniFileConfiguration> store = MakeRef<TIniFileConfiguration>(iConfig);
-            const char* section = "Connection0";
-            store->WriteString("encoder", section, "Type", "Icecast");
-            store->WriteString("encoder", section, "Hostname", "127.0.0.1");
-            store->WriteInteger("encoder", section, "Port", serverPort);
-            store->WritePassword("encoder", section, "Password", TIcecastServer::kSourcePassword);
-            store->WriteString("encoder", section, "Mount", "soak");
-            store->WriteString("encoder", section, "Format", "mp3");
-            store->WriteInteger("encoder", section, "Bitrate", 128);
-            store->WriteInteger("encoder", section, "ConnectDelay", 1);
-            store->Flush();
+            WriteIcecastEncoder(iConfig, serverPort, "soak");
         };
         setup.Cart = {{tone("cart.wav", 2, 0.125f), 2, 0}};
         TProgramFolder folder(port, setup);

@@ -18,7 +18,8 @@
 // reads it), single playlist (.kvp), desktop (.kvd), playlist with its files
 // (.kvpe, names relative to the file), Powergold (.ptm) and MusicGen log
 // lines; the last two name rows of a music database, a SQLite library of the
-// program's own with 5,000 items of the two tones.
+// program's own with 5,000 items of the two tones, at times of day that follow
+// the running order (each hour's first row starts the hour, hard-timed).
 // BM_PlaylistRead_IcecastGap/<format>: the same with the players on the
 // program's encoder, which streams MP3 (128 kbit/s) to a real Icecast on
 // loopback (no JACK): the listener is ffmpeg taking the stream, whose
@@ -41,6 +42,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -51,7 +53,6 @@
 #include <vector>
 
 #include "audio/sound/wave_writer.h"
-#include "core/config/ini_file_configuration.h"
 #include "database/sql_connection.h"
 #include "program_rig.h"
 #include "streaming/icecast_server.h"
@@ -210,6 +211,49 @@ TStreamSilence ReadSilenceDetect(const std::string& iLog, size_t iFrom) {
     return result;
 }
 
+// The listener of the stream: ffmpeg taking the mount from the Icecast on
+// loopback, with silencedetect (-50 dB, 20 ms) and its progress lines in a
+// log file.
+class TStreamListener {
+public:
+    TStreamListener(std::string iLog, int iPort, const std::string& iMount)
+        : fLog(std::move(iLog)), fURL("http://127.0.0.1:" + std::to_string(iPort) + "/" + iMount) {}
+    ~TStreamListener() { End(); }
+    TStreamListener(const TStreamListener&) = delete;
+    TStreamListener& operator=(const TStreamListener&) = delete;
+
+    // Starts ffmpeg again once it has ended (it does while the mount is not there yet).
+    void Retry() {
+        if (fPid > 0 && waitpid(fPid, nullptr, WNOHANG) == fPid) fPid = -1;
+        if (fPid < 0)
+            fPid = SpawnDyingWithCaller({"ffmpeg", "-nostdin", "-hide_banner", "-stats", "-probesize", "16384",
+                                         "-analyzeduration", "0", "-i", fURL, "-af", "silencedetect=n=-50dB:d=0.02",
+                                         "-f", "null", "-"},
+                                        fLog);
+    }
+    // Some of the stream was decoded.
+    bool Heard() const { return FileText(fLog).find("time=") != std::string::npos; }
+    // Where what comes from now on begins in the log.
+    size_t Mark() const { return FileText(fLog).size(); }
+    // Stops ffmpeg; what it noted after iMark.
+    TStreamSilence Stop(size_t iMark) {
+        End();
+        return ReadSilenceDetect(fLog, iMark);
+    }
+
+private:
+    void End() {
+        if (fPid <= 0) return;
+        kill(fPid, SIGINT);
+        waitpid(fPid, nullptr, 0);
+        fPid = -1;
+    }
+
+    const std::string fLog;
+    const std::string fURL;
+    pid_t fPid = -1;
+};
+
 enum TFormat { fmM3U, fmKVP, fmKVD, fmKVPE, fmPTM, fmLog, fmCount };
 const char* const kFormatNames[] = {"m3u", "kvp", "kvd", "kvpe", "ptm", "log"};
 
@@ -237,9 +281,18 @@ std::string WriteRows(TFormat iFormat, const std::string& iFolder, const std::st
     const std::string tone = iFormat == fmKVPE ? iTone.substr(iTone.rfind('/') + 1) : iTone;
     if (iFormat == fmKVD) out << "<Korvandi><PlaybackControl>";
     if (iFormat == fmKVP || iFormat == fmKVD || iFormat == fmKVPE) out << "<Playlist>";
+    // The times of .ptm and log rows follow the running order, from an hour
+    // ahead of the local time on (past the items on air before the rows):
+    // no row is due before the list comes to it, so no hard-timed hour start
+    // makes the program jump while the rows are read and join.
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const int first = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec + 3600;
     char clock[16];
     for (int row = 0; row < iRows; ++row) {
-        std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", row / 3600 % 24, row / 60 % 60, row % 60);
+        const int at = (first + row * static_cast<int>(kItemSeconds)) % 86400;
+        std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", at / 3600, at / 60 % 60, at % 60);
         switch (iFormat) {
         case fmM3U:
             out << tone << '\n';
@@ -316,19 +369,7 @@ void ReadWhileOnAir(benchmark::State& state, bool iStream) {
         const std::string log = files.Path() + "system.log";
         const auto configure = [&](const std::string& iConfig) {
             std::ofstream(iConfig + "Korvandi.ini", std::ios::app) << "[SystemLogFile]\nFilename=" << log << "\n";
-            if (iStream) {
-                const TRef<TIniFileConfiguration> store = MakeRef<TIniFileConfiguration>(iConfig);
-                const char* section = "Connection0";
-                store->WriteString("encoder", section, "Type", "Icecast");
-                store->WriteString("encoder", section, "Hostname", "127.0.0.1");
-                store->WriteInteger("encoder", section, "Port", icecast->Port());
-                store->WritePassword("encoder", section, "Password", TIcecastServer::kSourcePassword);
-                store->WriteString("encoder", section, "Mount", "read");
-                store->WriteString("encoder", section, "Format", "mp3");
-                store->WriteInteger("encoder", section, "Bitrate", 128);
-                store->WriteInteger("encoder", section, "ConnectDelay", 1);
-                store->Flush();
-            }
+            if (iStream) WriteIcecastEncoder(iConfig, icecast->Port(), "read");
             if (library)
                 std::ofstream(iConfig + "database.ini")
                     << "[Database0]\nType=KorvandiDBLite\nFilename=" << files.Path()
@@ -338,14 +379,14 @@ void ReadWhileOnAir(benchmark::State& state, bool iStream) {
         TProgram program(folder, x, port);
         std::optional<TGapListener> listener;
         if (!iStream) listener.emplace();
-        const std::string detected = files.Path() + "silencedetect.log";
-        pid_t streamListener = -1;
+        std::optional<TStreamListener> stream;
+        if (iStream) stream.emplace(files.Path() + "silencedetect.log", icecast->Port(), "read");
         // Until the program is heard, then a few items on (past the start's
         // own work). The remote answers before the window has opened the
         // desktop: the commands go again every 2 s until then. The stream's
         // listener tries again until the mount is there.
         const auto heard = [&] {
-            return iStream ? FileText(detected).find("time=") != std::string::npos : listener->Sounding();
+            return iStream ? stream->Heard() : listener->Sounding();
         };
         bool connected = false;
         for (int i = 0; i < 1200 && !heard(); ++i) {
@@ -354,15 +395,7 @@ void ReadWhileOnAir(benchmark::State& state, bool iStream) {
                 program.Execute("AUTOMATION 1 PLAY");
                 if (iStream) {
                     program.Execute("ENCODER CONNECT");
-                    if (streamListener > 0 && waitpid(streamListener, nullptr, WNOHANG) == streamListener)
-                        streamListener = -1;
-                    if (streamListener < 0)
-                        streamListener = SpawnDyingWithCaller(
-                            {"ffmpeg", "-nostdin", "-hide_banner", "-stats", "-probesize", "16384",
-                             "-analyzeduration", "0", "-i",
-                             "http://127.0.0.1:" + std::to_string(icecast->Port()) + "/read", "-af",
-                             "silencedetect=n=-50dB:d=0.02", "-f", "null", "-"},
-                            detected);
+                    stream->Retry();
                 }
             }
             if (!iStream && !connected) connected = listener->Connect();
@@ -374,7 +407,7 @@ void ReadWhileOnAir(benchmark::State& state, bool iStream) {
         }
         std::this_thread::sleep_for(std::chrono::seconds(5));
         const int64_t before = iStream ? 0 : listener->LongestGap(0, listener->Frame());
-        const size_t streamFrom = FileText(detected).size();
+        const size_t streamFrom = iStream ? stream->Mark() : 0;
 
         const long rss0 = StatusKB(program.Pid(), "VmRSS:");
         const int64_t from = iStream ? 0 : listener->Frame();
@@ -395,12 +428,7 @@ void ReadWhileOnAir(benchmark::State& state, bool iStream) {
         const int64_t to = iStream ? 0 : listener->Frame();
         const long peak = StatusKB(program.Pid(), "VmHWM:");
         const long rss1 = StatusKB(program.Pid(), "VmRSS:");
-        TStreamSilence stream;
-        if (iStream) {
-            kill(streamListener, SIGINT);
-            waitpid(streamListener, nullptr, 0);
-            stream = ReadSilenceDetect(detected, streamFrom);
-        }
+        const TStreamSilence silence = iStream ? stream->Stop(streamFrom) : TStreamSilence{};
         if (!done) {
             state.SkipWithError("the append did not end within 30 minutes");
             return;
@@ -415,9 +443,9 @@ void ReadWhileOnAir(benchmark::State& state, bool iStream) {
         state.counters["appended"] = error == std::string::npos ? 1 : 0;
         state.counters["read_s"] = seconds;
         if (iStream) {
-            state.counters["gap_ms"] = 1000.0 * stream.Longest;
-            state.counters["open_silence"] = stream.Open ? 1 : 0;
-            state.counters["stream_s"] = stream.Heard;
+            state.counters["gap_ms"] = 1000.0 * silence.Longest;
+            state.counters["open_silence"] = silence.Open ? 1 : 0;
+            state.counters["stream_s"] = silence.Heard;
         } else {
             state.counters["gap_ms"] = 1000.0 * static_cast<double>(listener->LongestGap(from, to)) / kRate;
             state.counters["gap_before_ms"] = 1000.0 * static_cast<double>(before) / kRate;

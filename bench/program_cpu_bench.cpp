@@ -38,7 +38,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/config/ini_file_configuration.h"
 #include "four_minute_mp3.h"
 #include "program_rig.h"
 #include "streaming/icecast_server.h"
@@ -243,19 +242,7 @@ void BM_ProgramCpu_StreamingMP3(benchmark::State& state) {
         const int port = FreePort();
         TProgramSetup setup{4, 4, "Encoder", TwentyItems(), {}};
         setup.Configure = [&](const std::string& iConfig) {
-            const TRef<TIniFileConfiguration> store = MakeRef<TIniFileConfiguration>(iConfig);
-            TIniFileConfiguration& config = *store;
-            const char* section = "Connection0";
-            config.WriteString("encoder", section, "Type", "Icecast");
-            config.WriteString("encoder", section, "Hostname", "127.0.0.1");
-            config.WriteInteger("encoder", section, "Port", serverPort);
-            config.WritePassword("encoder", section, "Password", test::TIcecastServer::kSourcePassword);
-            config.WriteString("encoder", section, "Mount", kMount);
-            config.WriteString("encoder", section, "Format", "mp3");
-            config.WriteInteger("encoder", section, "Bitrate", 128);
-            config.WriteString("encoder", section, "Mode", "jointstereo");
-            config.WriteInteger("encoder", section, "ConnectDelay", 1);
-            config.Flush();
+            WriteIcecastEncoder(iConfig, serverPort, kMount, "jointstereo");
         };
         TProgramFolder programFolder(port, setup);
         const std::string target = "icecast://source:" + std::string(test::TIcecastServer::kSourcePassword) +

@@ -22,12 +22,14 @@
 #include <vector>
 
 #include "core/base/http_client_settings.h"
+#include "core/config/ini_file_configuration.h"
 #include "playlist/items/file_playlist_item.h"
 #include "playout/cart_wall_control.h"
 #include "playout/playback_engine.h"
 #include "remote/rest/rest_server.h"
 #include "support/child_process.h"
 #include "support/free_port.h"
+#include "streaming/icecast_server.h"
 #include "support/headless_engine.h"
 #include "support/temp_folder.h"
 #include "support/xvfb.h"
@@ -125,6 +127,25 @@ struct TProgramSetup {
     // The stack of the first cart, saved with the desktop.
     std::vector<TItemSpec> Cart = {};
 };
+
+// The program's first encoder connection in the config folder iConfig: MP3
+// at 128 kbit/s (iMode: the channel mode, empty for the encoder's own) to the
+// Icecast on loopback at iPort, mount iMount, tried again every second.
+inline void WriteIcecastEncoder(const std::string& iConfig, int iPort, const std::string& iMount,
+                                const std::string& iMode = "") {
+    const TRef<TIniFileConfiguration> store = MakeRef<TIniFileConfiguration>(iConfig);
+    const char* section = "Connection0";
+    store->WriteString("encoder", section, "Type", "Icecast");
+    store->WriteString("encoder", section, "Hostname", "127.0.0.1");
+    store->WriteInteger("encoder", section, "Port", iPort);
+    store->WritePassword("encoder", section, "Password", test::TIcecastServer::kSourcePassword);
+    store->WriteString("encoder", section, "Mount", iMount);
+    store->WriteString("encoder", section, "Format", "mp3");
+    store->WriteInteger("encoder", section, "Bitrate", 128);
+    if (!iMode.empty()) store->WriteString("encoder", section, "Mode", iMode);
+    store->WriteInteger("encoder", section, "ConnectDelay", 1);
+    store->Flush();
+}
 
 // A data folder for the program: its configuration (playlists, players, the
 // REST remote) and a desktop with the items.

@@ -166,11 +166,13 @@ namespace {
 // offsets and flags per item, and the running totals.
 class TBacktimingPass {
 public:
+    // Only the players' items (iPlayerItems) are asked where they stand (iPlayerInfo).
     TBacktimingPass(backtiming::TEntries& ioEntries, TBacktimingOptions iOptions, TDateTime iNow,
                     TDateTime iBaseTime, bool iAbsolute, bool iMarkLinks,
-                    std::function<TItemPlayerInfo(int)> iPlayerInfo)
+                    std::vector<const IPlaylistItem*> iPlayerItems, std::function<TItemPlayerInfo(int)> iPlayerInfo)
         : Running(iBaseTime), Absolute(iAbsolute), fEntries(ioEntries), fOptions(iOptions), fNow(iNow),
-          fBaseTime(iBaseTime), fMarkLinks(iMarkLinks), fPlayerInfo(std::move(iPlayerInfo)) {}
+          fBaseTime(iBaseTime), fMarkLinks(iMarkLinks), fPlayerItems(std::move(iPlayerItems)),
+          fPlayerInfo(std::move(iPlayerInfo)) {}
 
     void Step(int iIndex);
 
@@ -193,7 +195,14 @@ private:
     const TDateTime fNow;
     const TDateTime fBaseTime;
     const bool fMarkLinks;
+    const std::vector<const IPlaylistItem*> fPlayerItems;
     const std::function<TItemPlayerInfo(int)> fPlayerInfo;
+
+    TItemPlayerInfo PlayerInfo(int iIndex) const {
+        const IPlaylistItem* item = fEntries[static_cast<size_t>(iIndex)].Item;
+        return std::find(fPlayerItems.begin(), fPlayerItems.end(), item) != fPlayerItems.end() ? fPlayerInfo(iIndex)
+                                                                                              : TItemPlayerInfo{};
+    }
     // The item before, history passed over, is linked.
     bool fAfterLinked = false;
     TTimeValue fOffset = 0;
@@ -202,7 +211,7 @@ private:
 
 void TBacktimingPass::Step(int iIndex) {
     TBacktimingEntry& entry = fEntries[iIndex];
-    const TItemPlayerInfo player = fPlayerInfo(iIndex);
+    const TItemPlayerInfo player = PlayerInfo(iIndex);
     Account(iIndex);
     ChainIntact = ChainIntact || entry.Fixed() || (player.InPlayer && entry.Cueable());
 
@@ -323,7 +332,7 @@ int TBacktimingPass::MeetFixedBlock(int iIndex, TDateTime& ioStart, bool iWait) 
         TBacktimingEntry& above = fEntries[j];
         if (above.State == pisHistory) continue;
         if (!above.Flags.Contains(pisfRealtime)) return first;
-        const bool aboveInPlayer = fPlayerInfo(j).InPlayer;
+        const bool aboveInPlayer = PlayerInfo(j).InPlayer;
         if (!aboveInPlayer && collecting && above.Timing == timBacktimed && above.Cueable()) {
             ioStart -= Days(above.Length);
             first = j;
@@ -577,22 +586,19 @@ void TPlaylist::UpdateBacktiming(TDateTime iReference) {
         fStoringBacktiming = false;
     };
 
-    // Only the players' items are asked where they stand.
     std::vector<const IPlaylistItem*> playerItems;
     for (const TPlayerBacktimingKey& player : key.Players)
         if (player.Item) playerItems.push_back(player.Item);
-    TBacktimingPass pass(entries, key.Options, now, fBacktimingBaseTime, absolute, MarksLinkChain(), [&](int iIndex) {
-        const IPlaylistItem* item = entries[static_cast<size_t>(iIndex)].Item;
-        return std::find(playerItems.begin(), playerItems.end(), item) != playerItems.end()
-                   ? GetItemPlayerInfo(iIndex)
-                   : TItemPlayerInfo{};
-    });
+    TBacktimingPass pass(entries, key.Options, now, fBacktimingBaseTime, absolute, MarksLinkChain(),
+                         std::move(playerItems), [&](int iIndex) { return GetItemPlayerInfo(iIndex); });
     auto keepTotals = [&] {
         fDuration = pass.Duration;
         fEffectiveDuration = pass.EffectiveDuration;
         fActiveDuration = pass.ActiveDuration;
         fRemainingCount = pass.RemainingCount;
     };
+    // The entries from here on have not started from what is stored yet.
+    size_t unreached = 0;
     try {
         if (nested) {
             for (int i = 0; i < count; ++i)
@@ -600,10 +606,12 @@ void TPlaylist::UpdateBacktiming(TDateTime iReference) {
         } else {
             AlignBacktimingEntries(count);
         }
-        for (TBacktimingEntry& entry : entries)
-            entry.Reset();
-        for (int i = 0; i < count; ++i)
+        // A step reads no entry below its own: each starts from what is
+        // stored as the pass comes to it, in one walk.
+        for (int i = 0; i < count; ++i) {
+            entries[unreached++].Reset();
             pass.Step(i);
+        }
         keepTotals();
 
         for (const TBacktimingEntry& entry : entries)
@@ -625,6 +633,8 @@ void TPlaylist::UpdateBacktiming(TDateTime iReference) {
         fLastBacktiming = std::move(key);
     } catch (...) {
         keepTotals();
+        for (size_t k = unreached; k < entries.size(); ++k)
+            entries[k].Reset();
         try {
             store();
         } catch (...) {

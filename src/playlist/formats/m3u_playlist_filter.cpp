@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <deque>
 #include <cmath>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string_view>
