@@ -174,6 +174,15 @@ std::string FileText(const std::string& iFile) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The stream time of ffmpeg's progress line ("time=hh:mm:ss.cc") that starts
+// at iAt of iText; 0 when there is none.
+double ProgressTime(const std::string& iText, size_t iAt) {
+    int h = 0, m = 0;
+    double sec = 0;
+    if (iAt == std::string::npos || std::sscanf(iText.c_str() + iAt + 5, "%d:%d:%lf", &h, &m, &sec) != 3) return 0;
+    return h * 3600 + m * 60 + sec;
+}
+
 // What ffmpeg wrote after the first iFrom bytes of its log.
 TStreamSilence ReadSilenceDetect(const std::string& iLog, size_t iFrom) {
     TStreamSilence result;
@@ -182,32 +191,22 @@ TStreamSilence ReadSilenceDetect(const std::string& iLog, size_t iFrom) {
     int starts = 0, ends = 0;
     for (size_t at = 0; (at = text.find("silence_start:", at)) != std::string::npos; ++at)
         ++starts;
-    for (size_t at = 0; (at = text.find("silence_duration:", at)) != std::string::npos; ++at) {
-        ++ends;
-        result.Longest = std::max(result.Longest, std::strtod(text.c_str() + at + 17, nullptr));
-    }
-    result.Open = starts > ends;
-    // Each silence of 100 ms or more, against the stream time decoded when the
+    // Each ended silence ("silence_end: <t> | silence_duration: <s>"); those
+    // of 100 ms or more to stderr, against the stream time decoded when the
     // part read began.
-    double at0 = 0;
-    if (const size_t at = all.rfind("time=", std::min(iFrom, all.size())); at != std::string::npos) {
-        int h = 0, m = 0;
-        double sec = 0;
-        if (std::sscanf(all.c_str() + at + 5, "%d:%d:%lf", &h, &m, &sec) == 3) at0 = h * 3600 + m * 60 + sec;
-    }
+    const double at0 = ProgressTime(all, all.rfind("time=", std::min(iFrom, all.size())));
     for (size_t at = 0; (at = text.find("silence_end:", at)) != std::string::npos; ++at) {
-        const double end = std::strtod(text.c_str() + at + 12, nullptr);
         const size_t d = text.find("silence_duration:", at);
-        const double length = d == std::string::npos ? 0 : std::strtod(text.c_str() + d + 17, nullptr);
+        if (d == std::string::npos) break;
+        ++ends;
+        const double end = std::strtod(text.c_str() + at + 12, nullptr);
+        const double length = std::strtod(text.c_str() + d + 17, nullptr);
+        result.Longest = std::max(result.Longest, length);
         if (length >= 0.1)
             std::fprintf(stderr, "stream silence at %.3f s for %.3f s\n", end - length - at0, length);
     }
-    // The last progress line: "time=hh:mm:ss.cc".
-    if (const size_t at = text.rfind("time="); at != std::string::npos) {
-        int h = 0, m = 0;
-        double sec = 0;
-        if (std::sscanf(text.c_str() + at + 5, "%d:%d:%lf", &h, &m, &sec) == 3) result.Heard = h * 3600 + m * 60 + sec;
-    }
+    result.Open = starts > ends;
+    result.Heard = ProgressTime(text, text.rfind("time="));
     return result;
 }
 
