@@ -127,28 +127,40 @@ TEST_F(PlaybackViewTest, RowsFollowATableOfPlaylistChanges) {
              fixed->SetTiming(timHard);
              fixed->SetFixTime(fClock.Now() - std::floor(fClock.Now()) + 1.0 / 24);
              list.Add(fixed);
+             list.Add(File("Tail", 10));
          },
          {"I C", "I D", "I B", "I Box", "  I Y", "I Regions", "  R North", "    I N1", "  R South",
-          "U Underrun", "I Fixed"}},
+          "U Underrun", "I Fixed", "I Tail"}},
+        {"a row below an underrun changes on its own",
+         [&] { fixed->SetComment("News"); },
+         {"I C", "I D", "I B", "I Box", "  I Y", "I Regions", "  R North", "    I N1", "  R South",
+          "U Underrun", "I Fixed", "I Tail"}},
         {"containers closed",
          [&] { view.SetGUIOptions(view.GUIOptions() - TPlaylistGUIOptions{plgoExpandContainers}); },
-         {"I C", "I D", "I B", "I Box", "I Regions", "U Underrun", "I Fixed"}},
+         {"I C", "I D", "I B", "I Box", "I Regions", "U Underrun", "I Fixed", "I Tail"}},
         {"underruns inside their rows",
          [&] { view.SetGUIOptions(view.GUIOptions() - TPlaylistGUIOptions{plgoUnderruns}); },
-         {"I C", "I D", "I B", "I Box", "I Regions", "I Fixed"}},
+         {"I C", "I D", "I B", "I Box", "I Regions", "I Fixed", "I Tail"}},
         {"both back",
          [&] { view.SetGUIOptions(kDefaultPlaylistGUIOptions); },
          {"I C", "I D", "I B", "I Box", "  I Y", "I Regions", "  R North", "    I N1", "  R South",
-          "U Underrun", "I Fixed"}},
+          "U Underrun", "I Fixed", "I Tail"}},
         {"the gap closes",
          [&] { list.Delete(list.IndexOf(fixed)); },
-         {"I C", "I D", "I B", "I Box", "  I Y", "I Regions", "  R North", "    I N1", "  R South"}},
+         {"I C", "I D", "I B", "I Box", "  I Y", "I Regions", "  R North", "    I N1", "  R South", "I Tail"}},
     };
     for (const TStep& step : steps) {
         SCOPED_TRACE(step.Name);
         step.Change();
         Idle();
         EXPECT_EQ(Rows(), step.Rows);
+        // Alternate rows follow the items' places, whatever rows stand between them.
+        int place = 0;
+        for (const auto& row : Root()->Children) {
+            if (row->Kind != kListNodeKind) continue;
+            EXPECT_EQ(TPlaybackTreeView::DataOf(row.get()).Odd, place % 2 == 1) << "place " << place;
+            ++place;
+        }
     }
 }
 

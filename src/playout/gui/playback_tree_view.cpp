@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/base/date_time_format.h"
 #include "core/base/strings_adapter.h"
@@ -581,6 +582,31 @@ void TPlaybackTreeView::ScheduleRowPass() {
         Qt::QueuedConnection);
 }
 
+void TPlaybackTreeView::ScheduleListPass(TListPass iPass) {
+    const bool pending = fListPass != TListPass::lpNone;
+    fListPass = std::max(fListPass, iPass);
+    if (pending) return;
+    QMetaObject::invokeMethod(
+        this, [this] { GuardBackgroundGuiCall([this] { RunListPass(); }); }, Qt::QueuedConnection);
+}
+
+void TPlaybackTreeView::RunListPass() {
+    const TListPass pass = std::exchange(fListPass, TListPass::lpNone);
+    if (pass == TListPass::lpNone) return;
+    if (pass == TListPass::lpTimes) {
+        fCopies.RecopyAllRows();
+        return;
+    }
+    if (pass == TListPass::lpRebuild)
+        RebuildRows();
+    else
+        fCopies.RecopyAllRows();
+    RepaintColumn(pcTime);
+    ApplyHidePlayedItems();
+    UnderrunPass();
+    TimerTick();
+}
+
 // ---- Messages --------------------------------------------------------------
 
 void TPlaybackTreeView::HandleListMessage(const TRef<IBaseMessage>& iMessage) {
@@ -602,19 +628,10 @@ void TPlaybackTreeView::HandleListMessage(const TRef<IBaseMessage>& iMessage) {
     };
     if (type == kMsgPlaylistChange) {
         const int64_t flags = dataInt(0);
-        // New start times: the rows whose times changed take them.
-        if (flags == static_cast<int64_t>(cdPLBacktiming)) {
-            fCopies.RecopyAllRows();
-            return;
-        }
-        if (flags >= 0 && (flags & cdBLContent) != 0)
-            RebuildRows();
-        else
-            fCopies.RecopyAllRows();
-        RepaintColumn(pcTime);
-        ApplyHidePlayedItems();
-        UnderrunPass();
-        TimerTick();
+        // New start times only, other changes of rows, or rows added, moved or removed.
+        ScheduleListPass(flags == static_cast<int64_t>(cdPLBacktiming)   ? TListPass::lpTimes
+                         : flags >= 0 && (flags & cdBLContent) != 0 ? TListPass::lpRebuild
+                                                                    : TListPass::lpCopy);
     } else if (type == kMsgPlayerControlChange) {
         const int64_t player = dataInt(2);
         TRef<IPlaylistItem> current;

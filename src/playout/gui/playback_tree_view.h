@@ -413,6 +413,15 @@ private:
     int fDirtyFirst = -1;
     int fDirtyLast = -1;
     void ScheduleRowPass();
+    // What the list's change messages ask of the rows, most first: made again
+    // from the list, copied again whole, or their start times copied. The
+    // pass runs once after the messages queued with the first of a burst, so
+    // a view that fell behind a list that kept changing (a million rows
+    // rebuilt at each item's end) catches up in one pass, not one per change.
+    enum class TListPass { lpNone, lpTimes, lpCopy, lpRebuild };
+    TListPass fListPass = TListPass::lpNone;
+    void ScheduleListPass(TListPass iPass);
+    void RunListPass();
     int fTreeUpdateLevel = 0;
 
     TGUIOptionsChangeEvent fOnGUIOptionsChange;

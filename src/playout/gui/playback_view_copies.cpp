@@ -134,7 +134,7 @@ void TPlaybackViewCopies::CopyState(TListTreeNode* iNode) {
     if (iNode->Kind != kListNodeKind || iNode->Parent != fView.Model().Root() || !fControl) return;
     const TRef<IPlaylistItem> item = ItemOf(iNode);
     TReadBracket read(*fControl);
-    const int index = PlaceOf(item);
+    const int index = PlaceOf(item, iNode->Row);
     data.Odd = index >= 0 && index % 2 == 1;
     data.PlayerIndex = -1;
     data.State = psEmpty;
@@ -157,15 +157,29 @@ void TPlaybackViewCopies::CopyState(TListTreeNode* iNode) {
     }
 }
 
-int TPlaybackViewCopies::PlaceOf(const TRef<IPlaylistItem>& iItem) {
+int TPlaybackViewCopies::PlaceOf(const TRef<IPlaylistItem>& iItem, int iRow) {
     // Rows are copied in list order (a rebuild, every row again, the rows
     // an append adds): the place after the last row's is tried first, so
     // such a pass reads each place once rather than searching the list
-    // from its top for every row.
+    // from its top for every row. A row copied on its own stands at its
+    // item's place, or below it by the underrun rows shown above it: the
+    // places just above its row come next, and only then the whole list.
     const IInterface* identity = iItem.Get();
+    const int count = fControl->GetCount();
+    const auto holds = [&](int iIndex) {
+        return iIndex >= 0 && iIndex < count && fControl->GetListItem(iIndex).Get() == identity;
+    };
     int index = fNextPlace;
-    if (index < 0 || index >= fControl->GetCount() || fControl->GetListItem(index).Get() != identity)
-        index = fControl->IndexOf(iItem);
+    if (!holds(index)) {
+        index = -1;
+        for (int i = std::min(iRow, count - 1), last = iRow - kNearRows; i >= 0 && i >= last; --i) {
+            if (holds(i)) {
+                index = i;
+                break;
+            }
+        }
+        if (index < 0) index = fControl->IndexOf(iItem);
+    }
     fNextPlace = index + 1;
     return index;
 }

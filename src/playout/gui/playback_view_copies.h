@@ -62,9 +62,9 @@ private:
     void CopyItem(TListTreeNode* iNode);
     void CopyMetadata(TListTreeNode* iNode);
     void CopyState(TListTreeNode* iNode);
-    // The place of iItem in the control's list, -1 for none. Under the
-    // control's read bracket.
-    int PlaceOf(const TRef<IPlaylistItem>& iItem);
+    // The place of iItem, the item of top-level row iRow, in the control's
+    // list; -1 for none. Under the control's read bracket.
+    int PlaceOf(const TRef<IPlaylistItem>& iItem, int iRow);
     // The positions of the copied players' sources, read again.
     void CopyPositions();
     // Repaints the moving cells that turned, sets the overlay and starts or
@@ -98,6 +98,9 @@ private:
     bool fSeen = false;
     // The place after the row copied last: where the next row in list order stands.
     int fNextPlace = 0;
+    // How many places above its row a row's item is looked for before the
+    // whole list is searched.
+    static constexpr int kNearRows = 64;
 };
 
 } // namespace korvandi
