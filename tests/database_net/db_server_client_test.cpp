@@ -18,6 +18,7 @@
 #include "db_net_fixture.h"
 #include "support/loopback_http.h"
 #include "support/noting_tree.h"
+#include "support/raw_http_client.h"
 #include "support/sanitizer_time.h"
 
 using namespace korvandi;
@@ -249,6 +250,23 @@ TEST_F(DBClientTest, HourPlaylistsComeForTheMasterCategoryOnly) {
     EXPECT_FALSE(search->IsActive());
     ASSERT_EQ(Titles(found), Texts{"Song One"});
     EXPECT_EQ(Supports<IFilePlaylistItem>(found->GetItem(0))->GetFilename(), fClient->RequestURL("/file/1"));
+}
+
+// Connections of the station's own address that send part of a head and no
+// more fill the address's share; each the server closes comes back at once.
+// The station's signed requests are served all the same.
+TEST_F(DBClientTest, IdleConnectionsOfItsAddressKeepNoneOfTheStationsRequestsOut) {
+    TIdleClients idle(fPort, kHTTPMaxConnectionsPerAddress, "GET /database/list HTTP/1.1\r\n");
+    const Texts rock{"7:Classic|2|0+", "1:Song One - Alpha|1|180"};
+    int served = 0;
+    std::string failure;
+    for (int i = 0; i < 120; ++i) {
+        Texts rows;
+        const std::string failed = Failure([&] { rows = Fill(ntFolder, "Rock", "1"); });
+        if (failed.empty() && rows == rock) ++served;
+        if (!failed.empty()) failure = failed;
+    }
+    EXPECT_EQ(served, 120) << failure;
 }
 
 TEST_F(DBClientTest, RequestPathsAreSignedUnencodedAndSentEncoded) {
