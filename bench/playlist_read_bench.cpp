@@ -13,7 +13,9 @@
 // why not). Reported: the longest silence heard from the command until
 // then (goal: under 20 ms), the seconds until the rows joined the playlist,
 // and the memory the program took for them: its peak resident set above
-// what it held before the command, and what it still holds after.
+// what it held before the command, and what it still holds after; then how
+// long SIGTERM takes to end the program with all those items (-1: it still
+// ran after 5 minutes).
 // Formats: M3U (each row the path of an audio file, read as the file import
 // reads it), single playlist (.kvp), desktop (.kvd), playlist with its files
 // (.kvpe, names relative to the file), Powergold (.ptm) and MusicGen log
@@ -452,6 +454,8 @@ void ReadWhileOnAir(benchmark::State& state, bool iStream) {
         state.counters["peak_mb"] = static_cast<double>(peak - rss0) / 1024.0;
         state.counters["held_mb"] = static_cast<double>(rss1 - rss0) / 1024.0;
         state.counters["held_bytes_per_row"] = 1024.0 * static_cast<double>(rss1 - rss0) / rows;
+        // Last: the listener hears the end as silence.
+        state.counters["stop_s"] = program.Terminate(std::chrono::minutes(5));
     }
 }
 

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -241,8 +242,18 @@ public:
         throw std::runtime_error("the program's REST remote never answered");
     }
     ~TProgram() {
+        if (fChild < 0) return;
         kill(fChild, SIGKILL);
         waitpid(fChild, nullptr, 0);
+    }
+    // Sends SIGTERM: the seconds until the program ended, or -1 when it was
+    // still running after iLimit and was killed.
+    double Terminate(std::chrono::milliseconds iLimit) {
+        const auto start = std::chrono::steady_clock::now();
+        kill(fChild, SIGTERM);
+        const std::optional<int> status = test::WaitForExit(fChild, iLimit);
+        fChild = -1;
+        return status ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() : -1;
     }
     std::string Get(const std::string& iPath) { return fClient.Get(fBase + iPath); }
     void Execute(const std::string& iCommand) {
