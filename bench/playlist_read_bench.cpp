@@ -29,7 +29,9 @@
 // decoded from 5 s before the command on. Reported: the longest such silence,
 // whether one was still going at the end, and the stream time decoded.
 // KORVANDI_PLAYLIST_READ_ROWS=<n> sets another number of rows;
-// KORVANDI_PLAYLIST_READ_AFTER=<s> listens that much longer after the join.
+// KORVANDI_PLAYLIST_READ_AFTER=<s> listens that much longer after the join;
+// KORVANDI_PLAYLIST_READ_PRIORITY=<class> runs the program at that process
+// priority (the Options' PriorityClass: 0 realtime .. 3 normal .. 5 idle).
 
 #include <benchmark/benchmark.h>
 
@@ -370,6 +372,8 @@ void ReadWhileOnAir(benchmark::State& state, bool iStream) {
         const std::string log = files.Path() + "system.log";
         const auto configure = [&](const std::string& iConfig) {
             std::ofstream(iConfig + "Korvandi.ini", std::ios::app) << "[SystemLogFile]\nFilename=" << log << "\n";
+            if (const char* priority = std::getenv("KORVANDI_PLAYLIST_READ_PRIORITY"); priority && *priority)
+                std::ofstream(iConfig + "Korvandi.ini", std::ios::app) << "[Options]\nPriorityClass=" << priority << "\n";
             if (iStream) WriteIcecastEncoder(iConfig, icecast->Port(), "read");
             if (library)
                 std::ofstream(iConfig + "database.ini")
