@@ -90,6 +90,11 @@ TEST_F(EditCommandsClicksTest, InsertEditAndDeleteFollowTheListThroughTenRounds)
         };
 
         EXPECT_EQ(states(), (TEditCommandStates{false, false, false}));
+        // A person's first click brings the window the keyboard focus (the
+        // window manager's part; there is none on the test's server), and a
+        // click into a window not yet active only marks where its focus goes.
+        iForm.activateWindow();
+        ASSERT_TRUE(test::WaitUntilActive(iForm));
         // A click into the empty list: only Insert has something to act on.
         mouse.Click(*view.viewport(), QPoint(20, view.viewport()->height() - 10));
         EXPECT_EQ(states(), (TEditCommandStates{true, false, false}));

@@ -177,6 +177,24 @@ inline bool WaitUntilExposed(QWidget& iWidget) {
     return SyncWithWindowSystem();
 }
 
+// Waits until the window of iWidget is the active one (it has the keyboard
+// focus, as a window a person has just seen come up), then as
+// SyncWithWindowSystem does.
+inline bool WaitUntilActive(QWidget& iWidget) {
+    QWindow* window = detail::WindowOf(iWidget);
+    if (!window) {
+        ADD_FAILURE() << iWidget.metaObject()->className() << " has no window: it was never shown";
+        return false;
+    }
+    const QPointer<QWindow> watched(window);
+    if (!detail::RunQtEventsUntil(window, [&] { return !watched || watched->isActive(); }) || !watched) {
+        ADD_FAILURE() << "The window of " << iWidget.metaObject()->className() << " was not activated within "
+                      << detail::WindowSystemLimit().count() << " s";
+        return false;
+    }
+    return SyncWithWindowSystem();
+}
+
 // Unmaps or maps iWidget's window on the X server without the toolkit asking
 // for it, as a window manager does when it shows another workspace: the
 // widget stays "visible" to Qt, and only the server's events tell. Then waits
