@@ -160,39 +160,38 @@ inline bool SyncWithWindowSystem() {
     return true;
 }
 
-// Waits until the window of iWidget is exposed (mapped and on the screen,
-// painted once) and every other event of the server so far is handled.
-inline bool WaitUntilExposed(QWidget& iWidget) {
-    QWindow* window = detail::WindowOf(iWidget);
+namespace detail {
+
+// Waits until iReached answers true for the window of iWidget, then as
+// SyncWithWindowSystem does; iWhat names the state in the failure.
+inline bool WaitUntilWindow(QWidget& iWidget, bool (QWindow::*iReached)() const, const char* iWhat) {
+    QWindow* window = WindowOf(iWidget);
     if (!window) {
         ADD_FAILURE() << iWidget.metaObject()->className() << " has no window: it was never shown";
         return false;
     }
     const QPointer<QWindow> watched(window);
-    if (!detail::RunQtEventsUntil(window, [&] { return !watched || watched->isExposed(); }) || !watched) {
-        ADD_FAILURE() << "The window of " << iWidget.metaObject()->className() << " was not exposed within "
-                      << detail::WindowSystemLimit().count() << " s";
+    if (!RunQtEventsUntil(window, [&] { return !watched || (watched->*iReached)(); }) || !watched) {
+        ADD_FAILURE() << "The window of " << iWidget.metaObject()->className() << " was not " << iWhat
+                      << " within " << WindowSystemLimit().count() << " s";
         return false;
     }
     return SyncWithWindowSystem();
+}
+
+} // namespace detail
+
+// Waits until the window of iWidget is exposed (mapped and on the screen,
+// painted once) and every other event of the server so far is handled.
+inline bool WaitUntilExposed(QWidget& iWidget) {
+    return detail::WaitUntilWindow(iWidget, &QWindow::isExposed, "exposed");
 }
 
 // Waits until the window of iWidget is the active one (it has the keyboard
 // focus, as a window a person has just seen come up), then as
 // SyncWithWindowSystem does.
 inline bool WaitUntilActive(QWidget& iWidget) {
-    QWindow* window = detail::WindowOf(iWidget);
-    if (!window) {
-        ADD_FAILURE() << iWidget.metaObject()->className() << " has no window: it was never shown";
-        return false;
-    }
-    const QPointer<QWindow> watched(window);
-    if (!detail::RunQtEventsUntil(window, [&] { return !watched || watched->isActive(); }) || !watched) {
-        ADD_FAILURE() << "The window of " << iWidget.metaObject()->className() << " was not activated within "
-                      << detail::WindowSystemLimit().count() << " s";
-        return false;
-    }
-    return SyncWithWindowSystem();
+    return detail::WaitUntilWindow(iWidget, &QWindow::isActive, "activated");
 }
 
 // Unmaps or maps iWidget's window on the X server without the toolkit asking
